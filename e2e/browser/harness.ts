@@ -1,0 +1,58 @@
+// Shared Playwright helpers: Debian's Chromium, a fresh profile per context.
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium, type BrowserContext, type Page } from "playwright-core";
+import { inject } from "vitest";
+
+export const CHROMIUM_ARGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+export interface Session {
+  context: BrowserContext;
+  baseUrl: string;
+  open(path?: string): Promise<Page>;
+  close(): Promise<void>;
+}
+
+export interface SessionOptions {
+  colorScheme?: "light" | "dark";
+  viewport?: { width: number; height: number };
+  /** Runs in every page before its own scripts (e.g. to seed localStorage). */
+  initScript?: string;
+}
+
+export async function startSession(options: SessionOptions = {}): Promise<Session> {
+  const profile = mkdtempSync(join(tmpdir(), "norva-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
+    args: CHROMIUM_ARGS,
+    headless: true,
+    colorScheme: options.colorScheme ?? "light",
+    viewport: options.viewport ?? { width: 800, height: 600 },
+    locale: "en-IN",
+  });
+  if (options.initScript) await context.addInitScript(options.initScript);
+  const baseUrl = inject("baseUrl");
+  return {
+    context,
+    baseUrl,
+    async open(path = "/") {
+      const page = await context.newPage();
+      await page.goto(baseUrl + path);
+      return page;
+    },
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
