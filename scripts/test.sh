@@ -40,6 +40,7 @@ if ./scripts/build.sh; then
   (cd build/host && ctest --output-on-failure --output-junit "$PWD/../../$RESULTS/host.xml")
   rc=$?
   node scripts/count-results.mjs junit "$RESULTS/host.xml" $rc >"$RESULTS/host.count"
+  check fuzz host/fuzz/run.sh 30
   for config in vitest.browser.config.ts vitest.app.config.ts; do
     [[ -f $config ]] || continue
     name=${config#vitest.}

@@ -1,0 +1,244 @@
+// Norva against the floor as whole programs: start, memory, CPU and script bytes.
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { brotliCompressSync, constants } from "node:zlib";
+import { afterAll, beforeAll, test } from "vitest";
+import { makeTasks, type StoredTask } from "./lib/dataset";
+import { startDesktop, type Desktop } from "./lib/desktop";
+import { cpuPercent, treeCpu, treePss } from "./lib/procs";
+import {
+  FLOOR,
+  launch,
+  makeHome,
+  NORVA,
+  REPO,
+  type ProgramSpec,
+  type Running,
+} from "./lib/program";
+import type { ViewName } from "./lib/probe-client";
+import { knob, saveFigures } from "./lib/results";
+import type { Figure } from "./lib/table";
+
+const START_RUNS = knob("NORVA_BENCH_RUNS", 7);
+const CPU_RUNS = knob("NORVA_BENCH_CPU_RUNS", 3);
+const CPU_SECONDS = knob("NORVA_BENCH_CPU_SECONDS", 60);
+const SOAK_MINUTES = knob("NORVA_BENCH_SOAK_MINUTES", 10);
+const SETTLE_MS = 3000;
+
+// A working user's list: eight tasks today, five a day over the last month.
+const NOW = Date.now();
+const TODAY = makeTasks(8, 1, NOW, 1).map((t, i) => ({
+  ...t,
+  id: `today-${i}`,
+  name: `Today ${i + 1}`,
+}));
+const HISTORY = makeTasks(150, 31, NOW - 86_400_000, 2);
+const SEED: StoredTask[] = [...HISTORY, ...TODAY.map((t) => ({ ...t, completed: false }))];
+const TIMED = SEED.at(-1)!.name;
+
+let desktop: Desktop;
+const homes = new Map<string, ReturnType<typeof makeHome>>();
+
+beforeAll(async () => {
+  desktop = await startDesktop();
+  for (const spec of [FLOOR, NORVA]) homes.set(spec.name, makeHome(spec.name));
+  // Norva's first start stores the seeded list; later starts read it like a returning user's.
+  const norva = await launch(NORVA, desktop.display, homes.get(NORVA.name)!.env);
+  await norva.drawnAfter("main").catch(() => undefined);
+  await norva.evaluate(
+    "main",
+    `localStorage.setItem("norva-tasks", ${JSON.stringify(JSON.stringify(SEED))});`,
+  );
+  await sleep(2000); // localStorage reaches the disk shortly after a write
+  await quit(NORVA, norva);
+}, 120_000);
+
+afterAll(async () => {
+  await desktop?.stop();
+  for (const home of homes.values()) home.remove();
+});
+
+async function quit(spec: ProgramSpec, running: Running) {
+  if (spec === NORVA) {
+    await running
+      .evaluate(
+        "main",
+        `window.webkit.messageHandlers.norva.postMessage({ command: "quit_app", args: {} }); return null;`,
+      )
+      .catch(() => undefined);
+    const code = await Promise.race([running.exited, sleep(5000).then(() => "timeout")]);
+    if (code !== "timeout") return;
+  }
+  await running.kill("SIGTERM");
+}
+
+async function start(spec: ProgramSpec) {
+  const running = await launch(spec, desktop.display, homes.get(spec.name)!.env);
+  const main = await running.drawnAfter("main");
+  await running.drawnAfter("popup");
+  return { running, startMs: main.ms, late: main.late };
+}
+
+/** Starts or stops the ticking: Norva through its real play/pause button, the floor by script. */
+async function setTicking(spec: ProgramSpec, running: Running, on: boolean) {
+  if (spec === FLOOR) {
+    if (on) return; // the floor always ticks from its start
+    for (const view of ["main", "popup"] as ViewName[]) {
+      await running.evaluate(view, "window.floorStopTicking(); return null;");
+    }
+    return;
+  }
+  const label = `${on ? "Play" : "Pause"} timer for ${TIMED}`;
+  await running.evaluate(
+    "main",
+    `const button = document.querySelector(${JSON.stringify(`[aria-label="${label}"]`)});
+     if (!button) throw new Error("no button " + ${JSON.stringify(label)});
+     button.click(); return null;`,
+  );
+}
+
+async function cpuOver(running: Running, seconds: number) {
+  const before = treeCpu(running.pid);
+  await sleep(seconds * 1000);
+  return cpuPercent(before, treeCpu(running.pid), seconds);
+}
+
+/** Bytes of script a window's page loaded: external scripts (from dist/) and inline ones. */
+async function scriptBytes(spec: ProgramSpec, running: Running, view: ViewName) {
+  const found = await running.evaluate<{ urls: string[]; inline: string[] }>(
+    view,
+    `const urls = new Set([...document.scripts].map((s) => s.src).filter(Boolean));
+     for (const entry of performance.getEntriesByType("resource"))
+       if (entry.initiatorType === "script" || /\\.m?js($|\\?)/.test(entry.name)) urls.add(entry.name);
+     for (const link of document.querySelectorAll('link[rel="modulepreload"]')) urls.add(link.href);
+     return { urls: [...urls], inline: [...document.scripts].filter((s) => !s.src).map((s) => s.text) };`,
+  );
+  const parts = found.inline.map((text) => Buffer.from(text));
+  for (const url of found.urls) {
+    if (spec !== NORVA) throw new Error(`the floor loads no external script, yet ${url}`);
+    parts.push(readFileSync(join(REPO, "dist", new URL(url).pathname)));
+  }
+  const all = Buffer.concat(parts);
+  const brotli = brotliCompressSync(all, {
+    params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_LGWIN]: 22 },
+  });
+  return { raw: all.length, brotli: brotli.length, urls: found.urls };
+}
+
+test("start, memory, CPU and script bytes, Norva against the floor", async () => {
+  const samples = {
+    start: { Norva: [] as number[], floor: [] as number[] },
+    pss: { Norva: [] as number[], floor: [] as number[] },
+    cpuTicking: { Norva: [] as number[], floor: [] as number[] },
+    cpuIdle: { Norva: [] as number[], floor: [] as number[] },
+  };
+  const late: string[] = [];
+  const bytes: Record<string, Awaited<ReturnType<typeof scriptBytes>>> = {};
+  const pssByProcess: Record<string, Record<string, number>> = {};
+
+  // Alternate which program goes first, so drift on the machine falls on both alike.
+  for (let run = 0; run < START_RUNS; run++) {
+    const order = run % 2 ? [NORVA, FLOOR] : [FLOOR, NORVA];
+    for (const spec of order) {
+      const { running, startMs, late: wasLate } = await start(spec);
+      if (wasLate) late.push(`${spec.name} run ${run}`);
+      samples.start[spec.name as "Norva"].push(startMs);
+      await sleep(SETTLE_MS);
+      const pss = treePss(running.pid);
+      samples.pss[spec.name as "Norva"].push(pss.totalMiB);
+      pssByProcess[spec.name] = pss.byProcess;
+      if (run === 0) {
+        for (const view of ["main", "popup"] as ViewName[]) {
+          bytes[`${spec.name} ${view}`] = await scriptBytes(spec, running, view);
+        }
+      }
+      await quit(spec, running);
+    }
+  }
+
+  for (let run = 0; run < CPU_RUNS; run++) {
+    const order = run % 2 ? [NORVA, FLOOR] : [FLOOR, NORVA];
+    for (const spec of order) {
+      const { running } = await start(spec);
+      await setTicking(spec, running, true);
+      await sleep(SETTLE_MS);
+      samples.cpuTicking[spec.name as "Norva"].push(await cpuOver(running, CPU_SECONDS));
+      await setTicking(spec, running, false);
+      await sleep(SETTLE_MS);
+      samples.cpuIdle[spec.name as "Norva"].push(await cpuOver(running, CPU_SECONDS));
+      await quit(spec, running);
+    }
+  }
+
+  // The soak runs both programs at once: memory, not time, is what it measures.
+  const soak: Record<string, number[]> = {};
+  const soaking = await Promise.all(
+    [FLOOR, NORVA].map(async (spec) => {
+      const { running } = await start(spec);
+      await setTicking(spec, running, true);
+      await sleep(SETTLE_MS);
+      soak[spec.name] = [treePss(running.pid).totalMiB];
+      return { spec, running };
+    }),
+  );
+  for (let minute = 1; minute <= SOAK_MINUTES; minute++) {
+    await sleep(60_000);
+    for (const { spec, running } of soaking) soak[spec.name]!.push(treePss(running.pid).totalMiB);
+  }
+  for (const { spec, running } of soaking) await quit(spec, running);
+
+  const pair = (s: { Norva: number[]; floor: number[] }) => ({ norva: s.Norva, floor: s.floor });
+  const figures: Figure[] = [
+    {
+      name: "Start to interactive",
+      unit: "ms",
+      ...pair(samples.start),
+      target: { kind: "ratio", limit: 1.2, text: "≤ 1.2× floor" },
+    },
+    {
+      name: "Memory (PSS), both pages loaded",
+      unit: "MiB",
+      ...pair(samples.pss),
+      target: { kind: "ratio", limit: 1.15, text: "≤ 1.15× floor" },
+    },
+    {
+      name: `Memory (PSS) after ${SOAK_MINUTES} min with a timer running`,
+      unit: "MiB",
+      norva: [soak.Norva!.at(-1)!],
+      floor: [soak.floor!.at(-1)!],
+      target: { kind: "ratio", limit: 1.15, text: "≤ 1.15× floor" },
+    },
+    {
+      name: `CPU, ${CPU_SECONDS} s ticking`,
+      unit: "% core",
+      ...pair(samples.cpuTicking),
+      target: { kind: "ratio", limit: 2, text: "≤ 2× floor" },
+    },
+    { name: `CPU, ${CPU_SECONDS} s idle`, unit: "% core", ...pair(samples.cpuIdle) },
+  ];
+  const mainRaw = bytes["Norva main"]!.raw;
+  for (const view of ["main", "popup"] as ViewName[]) {
+    const norva = bytes[`Norva ${view}`]!;
+    const floor = bytes[`floor ${view}`]!;
+    figures.push(
+      {
+        name: `Script, ${view} window, raw`,
+        unit: "B",
+        norva: [norva.raw],
+        floor: [floor.raw],
+        target:
+          view === "main"
+            ? { kind: "max", limit: 1_011_702, text: "< 1,011,703 B" }
+            : { kind: "max", limit: mainRaw / 2, text: "≤ ½ of main's" },
+      },
+      {
+        name: `Script, ${view} window, Brotli`,
+        unit: "B",
+        norva: [norva.brotli],
+        floor: [floor.brotli],
+      },
+    );
+  }
+  saveFigures("desktop", figures, { samples, soak, late, bytes, pssByProcess });
+}, 0);

@@ -1,0 +1,27 @@
+// Each measuring file leaves its figures in build/bench/results; the run prints them together.
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { REPO } from "./program";
+import type { Figure } from "./table";
+
+export const RESULTS = join(REPO, "build/bench/results");
+
+export function saveFigures(group: string, figures: Figure[], details: unknown = {}) {
+  mkdirSync(RESULTS, { recursive: true });
+  writeFileSync(join(RESULTS, `${group}.json`), JSON.stringify({ figures, details }, null, 1));
+}
+
+export function loadFigures(order: string[]): Figure[] {
+  const files = readdirSync(RESULTS).filter((name) => name.endsWith(".json"));
+  files.sort((a, b) => order.indexOf(a) - order.indexOf(b));
+  return files.flatMap(
+    (name) =>
+      (JSON.parse(readFileSync(join(RESULTS, name), "utf8")) as { figures: Figure[] }).figures,
+  );
+}
+
+/** Benchmark knobs, from run.sh's flags. */
+export function knob(name: string, fallback: number): number {
+  const value = Number(process.env[name]);
+  return Number.isFinite(value) && process.env[name] !== "" ? value : fallback;
+}

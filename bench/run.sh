@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Measures Norva against the floor program and prints one table (also kept in build/bench/table.md).
+#   bench/run.sh [--runs N] [--cpu-runs N] [--cpu-seconds S] [--soak-minutes M] [--only desktop|page] [--no-build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=1
+only=""
+while (($#)); do
+  case $1 in
+    --runs) export NORVA_BENCH_RUNS=$2; shift ;;
+    --cpu-runs) export NORVA_BENCH_CPU_RUNS=$2; shift ;;
+    --cpu-seconds) export NORVA_BENCH_CPU_SECONDS=$2; shift ;;
+    --soak-minutes) export NORVA_BENCH_SOAK_MINUTES=$2; shift ;;
+    --only) only=$2; shift ;;
+    --no-build) build=0 ;;
+    -h | --help) sed -n '2,3p' "$0"; exit 0 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+case $only in
+  "") ;;
+  desktop) export NORVA_BENCH_ONLY=bench/desktop.measure.ts NORVA_BENCH_KEEP=1 ;;
+  page) export NORVA_BENCH_ONLY=bench/page-scale.measure.ts NORVA_BENCH_KEEP=1 ;;
+  *) echo "--only takes desktop or page" >&2; exit 2 ;;
+esac
+
+if ((build)); then
+  NORVA_TEST_DEPS=1 ./scripts/setup.sh
+  ./scripts/build.sh
+  cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build/bench -j"$(nproc)"
+fi
+
+# A private session bus, as a desktop session has, for the tray and for single-instance checks.
+dbus-run-session -- npx vitest run -c bench/vitest.config.ts --reporter=dot
+echo
+cat build/bench/table.md

@@ -1,0 +1,140 @@
+// The popup's window commands and menu-bar title, sent to a recording stand-in for the host.
+import { afterEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { startSession, type Session } from "./harness";
+import { seedTasks, storedTasks, task } from "./tasks-fixtures";
+
+interface Message {
+  command: string;
+  args: Record<string, unknown>;
+}
+
+// Records every message the page posts; `failing` makes the host refuse every call.
+const standIn = (failing: boolean) => `
+  window.__messages = [];
+  window.webkit = { messageHandlers: { norva: { postMessage(message) {
+    window.__messages.push(JSON.parse(JSON.stringify(message)));
+    ${failing ? 'throw new Error("host refused");' : "return null;"}
+  } } } };
+`;
+
+let session: Session | undefined;
+afterEach(async () => {
+  await session?.close();
+  session = undefined;
+});
+
+async function openPopup(failing = false): Promise<Page> {
+  session = await startSession({
+    initScript: standIn(failing),
+    viewport: { width: 320, height: 400 },
+  });
+  return session.open("/?mode=popup");
+}
+
+const messages = (page: Page) =>
+  page.evaluate(() => (window as unknown as { __messages: Message[] }).__messages);
+const windowCommands = async (page: Page) =>
+  (await messages(page)).filter((m) => m.command !== "update_menu_bar_title");
+const titles = async (page: Page) =>
+  (await messages(page))
+    .filter((m) => m.command === "update_menu_bar_title")
+    .map((m) => m.args.title);
+
+describe("window commands", () => {
+  it("close, Open Full App and Quit each send their command with no arguments", async () => {
+    const page = await openPopup();
+    await page.getByRole("button", { name: "Close popup" }).click();
+    await page.getByRole("button", { name: "Open Full App" }).click();
+    const quit = page.getByRole("button", { name: "Quit Norva" });
+    expect(await quit.getAttribute("title")).toBe("Quit Norva");
+    expect(await quit.textContent()).toBe("Quit");
+    await quit.click();
+    expect(await windowCommands(page)).toEqual([
+      { command: "close_popup_window", args: {} },
+      { command: "open_main_window", args: {} },
+      { command: "quit_app", args: {} },
+    ]);
+  });
+
+  it("a host that refuses the commands changes nothing in the popup", async () => {
+    const page = await openPopup(true);
+    await seedTasks(page, [task("Alpha")]);
+    const errors: string[] = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    const before = await page.locator("main").innerHTML();
+    await page.getByRole("button", { name: "Open Full App" }).click();
+    await page.getByRole("button", { name: "Quit Norva" }).click();
+    await page.getByRole("button", { name: "Close popup" }).click();
+    await page.waitForTimeout(200);
+    expect(errors).toEqual([]);
+    expect(await page.locator("main").innerHTML()).toBe(before);
+    expect((await windowCommands(page)).map((m) => m.command)).toEqual([
+      "open_main_window",
+      "quit_app",
+      "close_popup_window",
+    ]);
+  });
+});
+
+describe("running task", () => {
+  it("sends its title every second and counts up in its row", async () => {
+    session = await startSession({
+      initScript: standIn(false),
+      viewport: { width: 320, height: 400 },
+    });
+    const page = await session.context.newPage();
+    await page.clock.install({ time: new Date(2025, 11, 5, 10, 0, 0) });
+    await page.goto(session.baseUrl + "/?mode=popup");
+    await page.clock.pauseAt(new Date(2025, 11, 5, 10, 5, 0));
+    await seedTasks(page, [
+      task("Deep work", { date: "2025-12-05", totalFocusTime: 3600 }),
+      task("Other", { date: "2025-12-05" }),
+    ]);
+
+    await page.getByRole("button", { name: "Play Deep work" }).click();
+    const row = page.locator('[data-slot="popup-task-row"]').first();
+    expect(await row.getAttribute("class")).toContain("border-emerald-500/50");
+    const pause = page.getByRole("button", { name: "Pause Deep work" });
+    expect(await pause.getAttribute("data-slot")).toBe("button");
+
+    const before = (await titles(page)).length;
+    console.log(await titles(page), await page.evaluate(() => new Date().toString()));
+    await page.clock.runFor(3000);
+    console.log(await titles(page), await page.evaluate(() => new Date().toString()));
+    expect(await row.locator('[data-slot="task-time"]').textContent()).toBe("01:00:03");
+    expect((await titles(page)).slice(before)).toEqual([
+      "● Deep work · 01:00:01",
+      "● Deep work · 01:00:02",
+      "● Deep work · 01:00:03",
+    ]);
+    // The other row stays still.
+    expect(await page.locator('[data-slot="task-time"]').nth(1).textContent()).toBe("00:00:00");
+
+    await pause.click();
+    await page.getByRole("button", { name: "Play Deep work" }).waitFor();
+    expect((await titles(page)).at(-1)).toBe("");
+  });
+
+  it("adds to the new day after midnight in a popup loaded the day before", async () => {
+    session = await startSession({
+      initScript: standIn(false),
+      viewport: { width: 320, height: 400 },
+    });
+    const page = await session.context.newPage();
+    await page.clock.install({ time: new Date(2025, 11, 5, 23, 50, 0) });
+    await page.goto(session.baseUrl + "/?mode=popup");
+    await page.clock.pauseAt(new Date(2025, 11, 5, 23, 59, 50));
+    await seedTasks(page, [task("Late task", { date: "2025-12-05" })]);
+    expect(await page.locator('[data-slot="task-name"]').allTextContents()).toEqual(["Late task"]);
+
+    await page.clock.runFor(20_000);
+    const field = page.getByRole("textbox", { name: "Task name" });
+    await field.fill("Late task"); // the name is free on the new day
+    await field.press("Enter");
+    expect(await page.getByRole("alert").count()).toBe(0);
+    expect(await page.locator('[data-slot="task-name"]').allTextContents()).toEqual(["Late task"]);
+    expect((await storedTasks(page)).map((t) => t.date)).toEqual(["2025-12-05", "2025-12-06"]);
+    expect(await page.locator('[data-slot="popup-count"]').textContent()).toBe("1");
+  });
+});

@@ -1,0 +1,63 @@
+// Stored task lists for the tasks and popup browser tests.
+import type { Page } from "playwright-core";
+import { expect } from "vitest";
+
+export interface StoredTask {
+  id: string;
+  name: string;
+  date: string;
+  completed: boolean;
+  totalFocusTime: number;
+  isRunning: boolean;
+  startedAt: number | null;
+  focusIntervals: { start: number; end: number }[];
+}
+
+const pad2 = (value: number) => String(value).padStart(2, "0");
+
+/** The local day `offset` days from now, as the page writes it. Chromium shares this process's zone. */
+export function dayKey(offset = 0, now = new Date()): string {
+  const day = new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset, 12);
+  return `${day.getFullYear()}-${pad2(day.getMonth() + 1)}-${pad2(day.getDate())}`;
+}
+
+export function task(name: string, fields: Partial<StoredTask> = {}): StoredTask {
+  return {
+    id: `id-${name.toLowerCase().replace(/\W+/g, "-")}`,
+    name,
+    date: dayKey(0),
+    completed: false,
+    totalFocusTime: 0,
+    isRunning: false,
+    startedAt: null,
+    focusIntervals: [],
+    ...fields,
+  };
+}
+
+/** Replaces the stored list and reloads, so the page starts from exactly these tasks. */
+export async function seedTasks(page: Page, tasks: StoredTask[]): Promise<void> {
+  await page.evaluate((text) => localStorage.setItem("norva-tasks", text), JSON.stringify(tasks));
+  await page.reload();
+}
+
+export async function storedTasks(page: Page): Promise<StoredTask[]> {
+  return page.evaluate(
+    () => JSON.parse(localStorage.getItem("norva-tasks") ?? "null") as StoredTask[],
+  );
+}
+
+export async function storedNames(page: Page, filter: (task: StoredTask) => boolean = () => true) {
+  return (await storedTasks(page)).filter(filter).map((stored) => stored.name);
+}
+
+/** The visible names of a list's rows, top to bottom. */
+export async function rowNames(page: Page, listLabel: string): Promise<string[]> {
+  return page
+    .getByRole("list", { name: listLabel })
+    .locator('[data-slot="task-name"]')
+    .allTextContents();
+}
+
+/** Polls until the value matches; generous because row movements need frames on a busy machine. */
+export const eventually = <T>(read: () => Promise<T>) => expect.poll(read, { timeout: 5000 });

@@ -1,0 +1,202 @@
+// Reordering the pending list by its drag handles and from the keyboard, in real Chromium.
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Locator, Page } from "playwright-core";
+import { startSession, type Session } from "./harness";
+import { dayKey, rowNames, seedTasks, storedNames, task, eventually } from "./tasks-fixtures";
+
+let session: Session;
+let page: Page;
+beforeAll(async () => {
+  session = await startSession();
+});
+afterAll(async () => {
+  await session.close();
+});
+beforeEach(async () => {
+  await page?.close();
+  page = await session.open("/");
+  await seedTasks(page, [
+    task("Old one", { date: dayKey(-1) }),
+    task("Alpha"),
+    task("Done", { completed: true }),
+    task("Beta"),
+    task("Old two", { date: dayKey(-1) }),
+    task("Gamma"),
+    task("Delta"),
+  ]);
+  await page.getByRole("list", { name: "Pending tasks" }).waitFor();
+});
+
+const PENDING = "Pending tasks";
+const todaysPending = (t: { date: string; completed: boolean }) =>
+  t.date === dayKey(0) && !t.completed;
+const row = (name: string) =>
+  page.getByRole("list", { name: PENDING }).getByRole("listitem").filter({ hasText: name });
+
+async function centre(locator: Locator) {
+  const box = (await locator.boundingBox())!;
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+describe("dragging", () => {
+  it("moves the third row to the top by its handle, storing each step while dragging", async () => {
+    const start = await centre(page.getByRole("button", { name: "Drag to reorder Gamma" }));
+    const rowHeight = (await row("Alpha").boundingBox())!.height + 8;
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+
+    // Past Beta only: the store already follows, before the row is dropped.
+    await page.mouse.move(start.x, start.y - rowHeight * 0.4, { steps: 5 });
+    await page.mouse.move(start.x, start.y - rowHeight * 1.1, { steps: 10 });
+    await eventually(() => storedNames(page, todaysPending)).toEqual([
+      "Alpha",
+      "Gamma",
+      "Beta",
+      "Delta",
+    ]);
+    // The dragged look while it is held.
+    expect(await row("Gamma").evaluate((el) => getComputedStyle(el).boxShadow)).toContain("24px");
+
+    await page.mouse.move(start.x, start.y - rowHeight * 2.2, { steps: 10 });
+    await eventually(() => storedNames(page, todaysPending)).toEqual([
+      "Gamma",
+      "Alpha",
+      "Beta",
+      "Delta",
+    ]);
+    await page.mouse.up();
+
+    await eventually(() => rowNames(page, PENDING)).toEqual(["Gamma", "Alpha", "Beta", "Delta"]);
+    // Other dates and the completed task keep their relative order; the day's pending tasks go last.
+    expect(await storedNames(page)).toEqual([
+      "Old one",
+      "Done",
+      "Old two",
+      "Gamma",
+      "Alpha",
+      "Beta",
+      "Delta",
+    ]);
+
+    await page.reload();
+    expect(await rowNames(page, PENDING)).toEqual(["Gamma", "Alpha", "Beta", "Delta"]);
+  });
+
+  it("does nothing when the row is pressed on its name", async () => {
+    const start = await centre(row("Gamma").locator('[data-slot="task-name"]'));
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(start.x, start.y - 150, { steps: 15 });
+    await page.mouse.up();
+    await page.waitForTimeout(300);
+    expect(await rowNames(page, PENDING)).toEqual(["Alpha", "Beta", "Gamma", "Delta"]);
+    expect(await storedNames(page, todaysPending)).toEqual(["Alpha", "Beta", "Gamma", "Delta"]);
+  });
+});
+
+describe("keyboard", () => {
+  const focusedRowName = () =>
+    page.evaluate(() =>
+      document.activeElement?.matches('[data-slot="task-row"]')
+        ? document.activeElement.querySelector('[data-slot="task-name"]')?.textContent
+        : null,
+    );
+  const tabStops = () =>
+    page
+      .getByRole("list", { name: PENDING })
+      .locator(':scope > [tabindex="0"] [data-slot="task-name"]')
+      .allTextContents();
+
+  it("moves the focus with the arrows, Home and End, through a single tab stop", async () => {
+    expect(await tabStops()).toEqual(["Alpha"]);
+    await page.getByRole("textbox", { name: "Task name" }).focus();
+    await page.keyboard.press("Tab");
+    expect(await focusedRowName()).toBe("Alpha");
+
+    await page.keyboard.press("ArrowDown");
+    expect(await focusedRowName()).toBe("Beta");
+    await page.keyboard.press("End");
+    expect(await focusedRowName()).toBe("Delta");
+    await page.keyboard.press("ArrowDown"); // nothing below the last row
+    expect(await focusedRowName()).toBe("Delta");
+    await page.keyboard.press("Home");
+    expect(await focusedRowName()).toBe("Alpha");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    // The row focused last stays the list's only tab stop after the focus leaves.
+    await page.getByRole("textbox", { name: "Task name" }).focus();
+    expect(await tabStops()).toEqual(["Gamma"]);
+    expect(await storedNames(page, todaysPending)).toEqual(["Alpha", "Beta", "Gamma", "Delta"]);
+  });
+
+  it("picks a row up with Space, moves it, puts it down, and Escape puts it back", async () => {
+    await row("Alpha").focus();
+    await page.keyboard.press("Space");
+    // The picked-up row takes the dragged look.
+    await eventually(() => row("Alpha").evaluate((el) => getComputedStyle(el).transform)).toMatch(
+      /^matrix\(1\.01,/,
+    );
+    await page.keyboard.press("ArrowDown");
+    await eventually(() => storedNames(page, todaysPending)).toEqual([
+      "Beta",
+      "Alpha",
+      "Gamma",
+      "Delta",
+    ]);
+    await page.keyboard.press("ArrowDown");
+    await eventually(() => storedNames(page, todaysPending)).toEqual([
+      "Beta",
+      "Gamma",
+      "Alpha",
+      "Delta",
+    ]);
+    expect(await focusedRowName()).toBe("Alpha");
+    await page.keyboard.press("Space");
+    await eventually(() => row("Alpha").evaluate((el) => getComputedStyle(el).transform)).toBe(
+      "none",
+    );
+
+    // Arrows move the focus again, not the row.
+    await page.keyboard.press("ArrowUp");
+    expect(await focusedRowName()).toBe("Gamma");
+    expect(await storedNames(page, todaysPending)).toEqual(["Beta", "Gamma", "Alpha", "Delta"]);
+
+    // Escape restores the order from the moment it was picked up.
+    await page.keyboard.press("Space");
+    await page.keyboard.press("End");
+    await eventually(() => storedNames(page, todaysPending)).toEqual([
+      "Beta",
+      "Alpha",
+      "Delta",
+      "Gamma",
+    ]);
+    await page.keyboard.press("Escape");
+    await eventually(() => storedNames(page, todaysPending)).toEqual([
+      "Beta",
+      "Gamma",
+      "Alpha",
+      "Delta",
+    ]);
+    await eventually(() => rowNames(page, PENDING)).toEqual(["Beta", "Gamma", "Alpha", "Delta"]);
+  });
+
+  it("puts the row down where it is when the focus moves away", async () => {
+    await row("Beta").focus();
+    await page.keyboard.press("Space");
+    await page.keyboard.press("ArrowUp");
+    await eventually(() => storedNames(page, todaysPending)).toEqual([
+      "Beta",
+      "Alpha",
+      "Gamma",
+      "Delta",
+    ]);
+    await page.keyboard.press("Tab"); // onto the row's own drag handle
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("ArrowDown");
+    await page.waitForTimeout(200);
+    expect(await storedNames(page, todaysPending)).toEqual(["Beta", "Alpha", "Gamma", "Delta"]);
+    await eventually(() => row("Beta").evaluate((el) => getComputedStyle(el).transform)).toBe(
+      "none",
+    );
+  });
+});

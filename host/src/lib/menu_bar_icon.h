@@ -1,0 +1,21 @@
+// The tray icon carried in the executable (a 64 x 64 black-on-transparent PNG).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "shell/shell.h"
+
+namespace norva {
+
+// The embedded PNG file, as built into the executable.
+std::span<const std::uint8_t> menu_bar_icon_png();
+
+// Decodes a PNG file to straight-alpha RGBA; nullopt when it cannot be decoded.
+std::optional<shell::Image> decode_png(std::span<const std::uint8_t> png);
+
+// Decodes the embedded icon afresh; nullopt when it cannot be decoded.
+std::optional<shell::Image> decode_menu_bar_icon();
+
+}  // namespace norva

@@ -1,0 +1,23 @@
+#include "lib/tray.h"
+
+#include "lib/lifecycle.h"
+#include "lib/popup_placement.h"
+
+namespace norva {
+
+void handle_menu_event(shell::Shell& shell, std::string_view entry_id) {
+  if (entry_id == "open") {
+    show_main_window(shell);
+  } else if (entry_id == "quit") {
+    exit_application(shell);
+  }
+}
+
+void handle_tray_event(shell::Shell& shell, const shell::TrayEvent& event) {
+  if (event.kind == shell::TrayEventKind::Click && event.button == shell::MouseButton::Left &&
+      event.state == shell::ButtonState::Up) {
+    toggle_popup(shell, event.rect);
+  }
+}
+
+}  // namespace norva

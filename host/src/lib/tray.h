@@ -1,0 +1,16 @@
+// What the tray item's menu and clicks do.
+#pragma once
+
+#include <string_view>
+
+#include "shell/shell.h"
+
+namespace norva {
+
+// "open" shows the main window, "quit" ends the program; any other id does nothing.
+void handle_menu_event(shell::Shell& shell, std::string_view entry_id);
+
+// Only the primary button's release over the icon acts: it toggles the popup.
+void handle_tray_event(shell::Shell& shell, const shell::TrayEvent& event);
+
+}  // namespace norva

@@ -1,0 +1,11 @@
+// The tray item as start-up creates it: id, two-entry menu, template icon, handlers.
+#pragma once
+
+#include "shell/shell.h"
+
+namespace norva {
+
+// The handlers keep a reference to `shell`, which outlives the tray item.
+shell::TrayItemSpec make_tray_spec(shell::Shell& shell);
+
+}  // namespace norva

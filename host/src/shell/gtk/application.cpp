@@ -1,0 +1,223 @@
+#include "shell/gtk/application.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/bridge_message.h"
+#include "lib/config.h"
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/page_server.h"
+#include "shell/gtk/tray/tray_backend.h"
+#include "shell/gtk/web_window.h"
+
+namespace norva::shell::gtk {
+namespace {
+
+void reply_null(JSCValue* message, WebKitScriptMessageReply* reply) {
+  auto null = ObjectRef<JSCValue>::adopt(jsc_value_new_null(jsc_value_get_context(message)));
+  webkit_script_message_reply_return_value(reply, null.get());
+}
+
+class GtkShell final : public Shell {
+public:
+  GtkShell(const Hooks& hooks, const Options& options) : hooks_(hooks), options_(options) {
+    const std::string id(config::app_id);
+    app_ = ObjectRef<GtkApplication>::adopt(
+        gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    g_signal_connect(app_.get(), "startup", G_CALLBACK(on_startup), this);
+    g_signal_connect(app_.get(), "activate", G_CALLBACK(on_activate), this);
+    g_signal_connect(app_.get(), "shutdown", G_CALLBACK(on_shutdown), this);
+  }
+
+  int run(const char* program) {
+    // The program takes no options of its own: GApplication sees only the program name.
+    char* argv[] = {const_cast<char*>(program), nullptr};
+    const int status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
+    return exit_status_.value_or(status);
+  }
+
+  Window* window(std::string_view label) override {
+    for (auto& w : windows_) {
+      if (w->alive() && w->label() == label) return w.get();
+    }
+    return nullptr;
+  }
+
+  TrayItem* tray(std::string_view id) override {
+    for (auto& item : trays_) {
+      if (item->id() == id) return item.get();
+    }
+    return nullptr;
+  }
+
+  std::optional<Error> create_tray(TrayItemSpec spec) override {
+    auto created = create_tray_item(std::move(spec));
+    if (auto* error = std::get_if<Error>(&created)) return *error;
+    trays_.push_back(std::move(std::get<std::unique_ptr<TrayItem>>(created)));
+    return std::nullopt;
+  }
+
+  // Linux desktops have no Dock: the windows are the only other presence, and `popup`
+  // already stays out of the taskbar.
+  void set_activation_policy(ActivationPolicy) override {}
+
+  bool request_exit(int status) override {
+    if (!running_) return false;
+    exit_status_ = status;
+    g_application_quit(G_APPLICATION(app_.get()));
+    return true;
+  }
+
+  [[noreturn]] void exit_now(int status) override {
+    teardown();
+    std::exit(status);
+  }
+
+private:
+  static void on_startup(GApplication*, gpointer self) {
+    static_cast<GtkShell*>(self)->start();
+  }
+
+  static void on_activate(GApplication*, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    // The first activation is this instance starting; later ones come from a second start.
+    if (std::exchange(shell->first_activation_, false)) return;
+    if (shell->hooks_.reopen) shell->hooks_.reopen(*shell);
+  }
+
+  static void on_shutdown(GApplication*, gpointer self) { static_cast<GtkShell*>(self)->teardown(); }
+
+  static gboolean on_terminate_signal(gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    if (shell->hooks_.terminate) shell->hooks_.terminate(*shell);
+    return G_SOURCE_CONTINUE;
+  }
+
+  void start() {
+    running_ = true;
+    // The windows and the tray live until quit, hidden or not.
+    g_application_hold(G_APPLICATION(app_.get()));
+    g_unix_signal_add(SIGTERM, on_terminate_signal, this);
+    g_unix_signal_add(SIGINT, on_terminate_signal, this);
+
+    context_ = create_web_context(options_.assets);
+    if (options_.automation) enable_automation();
+
+    WebWindowCallbacks callbacks{
+        .on_event =
+            [this](std::string_view label, WindowEvent& event) {
+              if (hooks_.window_event) hooks_.window_event(*this, label, event);
+            },
+        .on_message =
+            [this](std::string_view, WebKitWebView* view, JSCValue* message,
+                   WebKitScriptMessageReply* reply) { dispatch(view, message, reply); },
+    };
+    WebKitWebView* first_view = nullptr;
+    for (const auto& definition : config::windows) {
+      WebViewOptions view_options{.context = context_.get(),
+                                  .related = first_view,
+                                  .automation = options_.automation};
+      auto window = std::make_unique<WebWindow>(app_.get(), definition, view_options, callbacks);
+      if (!first_view) first_view = window->view();
+      window->load(std::string(config::page_origin) + "/" + std::string(definition.page));
+      windows_.push_back(std::move(window));
+    }
+
+    if (hooks_.setup) {
+      if (auto error = hooks_.setup(*this)) {
+        std::fprintf(stderr, "Norva: set-up failed: %s\n", error->message.c_str());
+        teardown();
+        std::exit(EXIT_FAILURE);
+      }
+    }
+  }
+
+  void teardown() {
+    running_ = false;
+    trays_.clear();
+    for (auto& w : windows_) w->destroy();
+    windows_.clear();
+    context_.reset();
+  }
+
+  void dispatch(WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply) {
+    // Only the app's own page may command the host.
+    const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+    if (!uri || !is_app_address(uri, config::page_origin)) {
+      webkit_script_message_reply_return_error_message(reply, "not allowed from this page");
+      return;
+    }
+    GCharPtr json(jsc_value_to_json(message, 0));
+    auto parsed = parse_command_message(json ? json.get() : "");
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+      webkit_script_message_reply_return_error_message(reply, error->c_str());
+      return;
+    }
+    auto& call = std::get<CommandCall>(parsed);
+    auto result = hooks_.command ? hooks_.command(*this, call.name, call.args)
+                                 : CommandResult{NotHandled{}};
+    if (std::holds_alternative<NotHandled>(result)) {
+      const std::string text = "command " + call.name + " not found";
+      webkit_script_message_reply_return_error_message(reply, text.c_str());
+    } else if (auto* error = std::get_if<CommandError>(&result)) {
+      webkit_script_message_reply_return_error_message(reply, error->message.c_str());
+    } else {
+      // Every command answers null.
+      reply_null(message, reply);
+    }
+  }
+
+  void enable_automation() {
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started),
+                     this);
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer self) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    const std::string name(config::product_name);
+    webkit_application_info_set_name(info, name.c_str());
+    webkit_application_info_set_version(info, 0, 1, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), self);
+  }
+
+  // The session drives the existing main window rather than a new one.
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    auto* main = static_cast<WebWindow*>(shell->window(config::main_window));
+    return main ? main->view() : nullptr;
+  }
+
+  const Hooks& hooks_;
+  const Options& options_;
+  ObjectRef<GtkApplication> app_;
+  ObjectRef<WebKitWebContext> context_;
+  std::vector<std::unique_ptr<WebWindow>> windows_;
+  std::vector<std::unique_ptr<TrayItem>> trays_;
+  std::optional<int> exit_status_;
+  bool first_activation_ = true;
+  bool running_ = false;
+};
+
+}  // namespace
+
+int run_application(const Hooks& hooks, const Options& options) {
+  // Placing the popup at the tray icon needs window positions, which only X11 gives;
+  // on Wayland sessions the program runs through XWayland.
+  gdk_set_allowed_backends("x11,*");
+  GtkShell shell(hooks, options);
+  return shell.run("norva");
+}
+
+}  // namespace norva::shell::gtk

@@ -1,0 +1,35 @@
+// The GTK application: one instance per session, both windows, the command bridge and
+// the event loop. The host's own rules come in as hooks.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "lib/assets.h"
+#include "lib/commands.h"
+#include "shell/shell.h"
+
+namespace norva::shell::gtk {
+
+struct Hooks {
+  std::function<std::optional<Error>(Shell&)> setup;
+  std::function<void(Shell&, std::string_view label, WindowEvent&)> window_event;
+  std::function<CommandResult(Shell&, std::string_view name, const nlohmann::json& args)> command;
+  // A second start of the program asked this instance to come forward.
+  std::function<void(Shell&)> reopen;
+  // The session asked the program to end (SIGTERM, SIGINT).
+  std::function<void(Shell&)> terminate;
+};
+
+struct Options {
+  // nullptr: pages come from the development server.
+  const AssetTable* assets = nullptr;
+  // Tests only: let WebKit's WebDriver drive the views.
+  bool automation = false;
+};
+
+// Runs the program; answers its exit status.
+int run_application(const Hooks& hooks, const Options& options);
+
+}  // namespace norva::shell::gtk

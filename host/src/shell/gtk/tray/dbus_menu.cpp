@@ -1,0 +1,260 @@
+#include "shell/gtk/tray/dbus_menu.h"
+
+#include <cstring>
+
+namespace norva::shell::gtk {
+
+namespace {
+
+constexpr const char* kInterface = "com.canonical.dbusmenu";
+
+constexpr const char* kIntrospection = R"(<node>
+  <interface name="com.canonical.dbusmenu">
+    <method name="GetLayout">
+      <arg type="i" name="parentId" direction="in"/>
+      <arg type="i" name="recursionDepth" direction="in"/>
+      <arg type="as" name="propertyNames" direction="in"/>
+      <arg type="u" name="revision" direction="out"/>
+      <arg type="(ia{sv}av)" name="layout" direction="out"/>
+    </method>
+    <method name="GetGroupProperties">
+      <arg type="ai" name="ids" direction="in"/>
+      <arg type="as" name="propertyNames" direction="in"/>
+      <arg type="a(ia{sv})" name="properties" direction="out"/>
+    </method>
+    <method name="GetProperty">
+      <arg type="i" name="id" direction="in"/>
+      <arg type="s" name="name" direction="in"/>
+      <arg type="v" name="value" direction="out"/>
+    </method>
+    <method name="Event">
+      <arg type="i" name="id" direction="in"/>
+      <arg type="s" name="eventId" direction="in"/>
+      <arg type="v" name="data" direction="in"/>
+      <arg type="u" name="timestamp" direction="in"/>
+    </method>
+    <method name="EventGroup">
+      <arg type="a(isvu)" name="events" direction="in"/>
+      <arg type="ai" name="idErrors" direction="out"/>
+    </method>
+    <method name="AboutToShow">
+      <arg type="i" name="id" direction="in"/>
+      <arg type="b" name="needUpdate" direction="out"/>
+    </method>
+    <method name="AboutToShowGroup">
+      <arg type="ai" name="ids" direction="in"/>
+      <arg type="ai" name="updatesNeeded" direction="out"/>
+      <arg type="ai" name="idErrors" direction="out"/>
+    </method>
+    <signal name="ItemsPropertiesUpdated">
+      <arg type="a(ia{sv})" name="updatedProps"/>
+      <arg type="a(ias)" name="removedProps"/>
+    </signal>
+    <signal name="LayoutUpdated">
+      <arg type="u" name="revision"/>
+      <arg type="i" name="parent"/>
+    </signal>
+    <signal name="ItemActivationRequested">
+      <arg type="i" name="id"/>
+      <arg type="u" name="timestamp"/>
+    </signal>
+    <property name="Version" type="u" access="read"/>
+    <property name="TextDirection" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="IconThemePath" type="as" access="read"/>
+  </interface>
+</node>)";
+
+// The menu never changes, so its layout has one revision.
+constexpr guint32 kRevision = 1;
+
+bool wanted(const gchar* const* names, const char* name) {
+  if (!names || !names[0]) return true;  // an empty list asks for every property
+  for (; *names; ++names) {
+    if (std::strcmp(*names, name) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+DbusMenu::DbusMenu(std::vector<MenuEntry> entries, std::function<void(std::string_view)> on_choose)
+    : entries_(std::move(entries)), on_choose_(std::move(on_choose)) {}
+
+DbusMenu::~DbusMenu() {
+  if (registration_) g_dbus_connection_unregister_object(connection_, registration_);
+  if (connection_) g_object_unref(connection_);
+}
+
+bool DbusMenu::export_on(GDBusConnection* connection, std::string& error) {
+  GError* failure = nullptr;
+  GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kIntrospection, &failure);
+  if (!info) {
+    error = failure->message;
+    g_error_free(failure);
+    return false;
+  }
+  static const GDBusInterfaceVTable vtable{on_method, on_get_property, nullptr, {}};
+  registration_ = g_dbus_connection_register_object(connection, kDbusMenuPath,
+                                                    info->interfaces[0], &vtable, this, nullptr,
+                                                    &failure);
+  g_dbus_node_info_unref(info);
+  if (!registration_) {
+    error = failure->message;
+    g_error_free(failure);
+    return false;
+  }
+  connection_ = G_DBUS_CONNECTION(g_object_ref(connection));
+  return true;
+}
+
+GVariant* DbusMenu::properties_of(gint32 id, const gchar* const* names) const {
+  GVariantBuilder props;
+  g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
+  if (id == 0) {
+    if (wanted(names, "children-display")) {
+      g_variant_builder_add(&props, "{sv}", "children-display", g_variant_new_string("submenu"));
+    }
+  } else {
+    const MenuEntry& entry = entries_[static_cast<std::size_t>(id - 1)];
+    if (wanted(names, "type")) {
+      g_variant_builder_add(&props, "{sv}", "type", g_variant_new_string("standard"));
+    }
+    if (wanted(names, "label")) {
+      g_variant_builder_add(&props, "{sv}", "label", g_variant_new_string(entry.text.c_str()));
+    }
+    if (wanted(names, "enabled")) {
+      g_variant_builder_add(&props, "{sv}", "enabled", g_variant_new_boolean(entry.enabled));
+    }
+    if (wanted(names, "visible")) {
+      g_variant_builder_add(&props, "{sv}", "visible", g_variant_new_boolean(TRUE));
+    }
+  }
+  return g_variant_builder_end(&props);
+}
+
+GVariant* DbusMenu::layout_of(gint32 id, gint32 depth, const gchar* const* names) const {
+  GVariantBuilder children;
+  g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
+  if (id == 0 && depth != 0) {
+    for (gint32 child = 1; child <= static_cast<gint32>(entries_.size()); ++child) {
+      g_variant_builder_add(&children, "v", layout_of(child, depth - 1, names));
+    }
+  }
+  return g_variant_new("(i@a{sv}av)", id, properties_of(id, names), &children);
+}
+
+bool DbusMenu::handle_event(gint32 id, const gchar* event) {
+  if (!known(id)) return false;
+  if (id > 0 && std::strcmp(event, "clicked") == 0 && on_choose_) {
+    // Answer the host first: choosing "quit" ends the main loop.
+    auto* chosen = new std::pair<DbusMenu*, std::string>(this, entries_[id - 1].id);
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer p) {
+          auto* c = static_cast<std::pair<DbusMenu*, std::string>*>(p);
+          c->first->on_choose_(c->second);
+          return G_SOURCE_REMOVE;
+        },
+        chosen, +[](gpointer p) { delete static_cast<std::pair<DbusMenu*, std::string>*>(p); });
+  }
+  return true;
+}
+
+void DbusMenu::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                         const gchar* method, GVariant* parameters,
+                         GDBusMethodInvocation* invocation, gpointer self) {
+  auto* menu = static_cast<DbusMenu*>(self);
+  auto invalid = [&](gint32 id) {
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                          "No menu item with id %d", id);
+  };
+
+  if (std::strcmp(method, "GetLayout") == 0) {
+    gint32 parent = 0, depth = 0;
+    const gchar** names = nullptr;
+    g_variant_get(parameters, "(ii^a&s)", &parent, &depth, &names);
+    if (menu->known(parent)) {
+      g_dbus_method_invocation_return_value(
+          invocation, g_variant_new("(u@(ia{sv}av))", kRevision,
+                                    menu->layout_of(parent, depth, names)));
+    } else {
+      invalid(parent);
+    }
+    g_free(names);
+  } else if (std::strcmp(method, "GetGroupProperties") == 0) {
+    GVariant* ids = nullptr;
+    const gchar** names = nullptr;
+    g_variant_get(parameters, "(@ai^a&s)", &ids, &names);
+    GVariantBuilder result;
+    g_variant_builder_init(&result, G_VARIANT_TYPE("a(ia{sv})"));
+    gsize count = 0;
+    const auto* list = static_cast<const gint32*>(g_variant_get_fixed_array(ids, &count, 4));
+    for (gsize i = 0; i < count; ++i) {
+      if (menu->known(list[i])) {
+        g_variant_builder_add(&result, "(i@a{sv})", list[i], menu->properties_of(list[i], names));
+      }
+    }
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &result));
+    g_variant_unref(ids);
+    g_free(names);
+  } else if (std::strcmp(method, "GetProperty") == 0) {
+    gint32 id = 0;
+    const gchar* name = nullptr;
+    g_variant_get(parameters, "(i&s)", &id, &name);
+    const gchar* names[] = {name, nullptr};
+    GVariant* props = menu->known(id) ? menu->properties_of(id, names) : nullptr;
+    GVariant* value = props ? g_variant_lookup_value(props, name, nullptr) : nullptr;
+    if (value) {
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+      g_variant_unref(value);
+    } else {
+      g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                            "No property %s on item %d", name, id);
+    }
+    if (props) g_variant_unref(g_variant_ref_sink(props));
+  } else if (std::strcmp(method, "Event") == 0) {
+    gint32 id = 0;
+    const gchar* event = nullptr;
+    g_variant_get(parameters, "(i&svu)", &id, &event, nullptr, nullptr);
+    if (menu->handle_event(id, event)) {
+      g_dbus_method_invocation_return_value(invocation, nullptr);
+    } else {
+      invalid(id);
+    }
+  } else if (std::strcmp(method, "EventGroup") == 0) {
+    GVariantIter* events = nullptr;
+    g_variant_get(parameters, "(a(isvu))", &events);
+    GVariantBuilder errors;
+    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+    gint32 id = 0;
+    const gchar* event = nullptr;
+    while (g_variant_iter_next(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
+      if (!menu->handle_event(id, event)) g_variant_builder_add(&errors, "i", id);
+    }
+    g_variant_iter_free(events);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
+  } else if (std::strcmp(method, "AboutToShow") == 0) {
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+  } else if (std::strcmp(method, "AboutToShowGroup") == 0) {
+    GVariantBuilder updates, errors;
+    g_variant_builder_init(&updates, G_VARIANT_TYPE("ai"));
+    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+    g_dbus_method_invocation_return_value(invocation,
+                                          g_variant_new("(aiai)", &updates, &errors));
+  } else {
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                          "Unknown method %s", method);
+  }
+}
+
+GVariant* DbusMenu::on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                    const gchar* property, GError**, gpointer) {
+  if (std::strcmp(property, "Version") == 0) return g_variant_new_uint32(3);
+  if (std::strcmp(property, "TextDirection") == 0) return g_variant_new_string("ltr");
+  if (std::strcmp(property, "Status") == 0) return g_variant_new_string("normal");
+  if (std::strcmp(property, "IconThemePath") == 0) return g_variant_new_strv(nullptr, 0);
+  return nullptr;
+}
+
+}  // namespace norva::shell::gtk

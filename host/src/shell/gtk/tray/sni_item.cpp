@@ -1,0 +1,208 @@
+#include "shell/gtk/tray/sni_item.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+namespace norva::shell::gtk {
+
+namespace {
+
+constexpr const char* kInterface = "org.kde.StatusNotifierItem";
+
+constexpr const char* kIntrospection = R"(<node>
+  <interface name="org.kde.StatusNotifierItem">
+    <property name="Category" type="s" access="read"/>
+    <property name="Id" type="s" access="read"/>
+    <property name="Title" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="WindowId" type="i" access="read"/>
+    <property name="IconThemePath" type="s" access="read"/>
+    <property name="IconName" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="OverlayIconName" type="s" access="read"/>
+    <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionIconName" type="s" access="read"/>
+    <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionMovieName" type="s" access="read"/>
+    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+    <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
+    <property name="XAyatanaLabel" type="s" access="read"/>
+    <property name="XAyatanaLabelGuide" type="s" access="read"/>
+    <property name="XAyatanaOrderingIndex" type="u" access="read"/>
+    <method name="ContextMenu">
+      <arg name="x" type="i" direction="in"/>
+      <arg name="y" type="i" direction="in"/>
+    </method>
+    <method name="Activate">
+      <arg name="x" type="i" direction="in"/>
+      <arg name="y" type="i" direction="in"/>
+    </method>
+    <method name="SecondaryActivate">
+      <arg name="x" type="i" direction="in"/>
+      <arg name="y" type="i" direction="in"/>
+    </method>
+    <method name="Scroll">
+      <arg name="delta" type="i" direction="in"/>
+      <arg name="orientation" type="s" direction="in"/>
+    </method>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewAttentionIcon"/>
+    <signal name="NewOverlayIcon"/>
+    <signal name="NewToolTip"/>
+    <signal name="NewStatus">
+      <arg name="status" type="s"/>
+    </signal>
+    <signal name="NewIconThemePath">
+      <arg name="icon_theme_path" type="s"/>
+    </signal>
+    <signal name="XAyatanaNewLabel">
+      <arg name="label" type="s"/>
+      <arg name="guide" type="s"/>
+    </signal>
+  </interface>
+</node>)";
+
+GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
+
+}  // namespace
+
+SniItem::SniItem(std::string id, std::string menu_path, SniCallbacks callbacks)
+    : id_(std::move(id)), menu_path_(std::move(menu_path)), callbacks_(std::move(callbacks)) {}
+
+SniItem::~SniItem() {
+  if (!connection_) return;
+  if (registration_) g_dbus_connection_unregister_object(connection_, registration_);
+  if (!bus_name_.empty()) {
+    // Releasing the name is how hosts and the watcher learn the item is gone.
+    g_dbus_connection_call(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "ReleaseName",
+                           g_variant_new("(s)", bus_name_.c_str()), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  }
+  g_object_unref(connection_);
+}
+
+bool SniItem::export_on(GDBusConnection* connection, std::string& error) {
+  GError* failure = nullptr;
+  GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kIntrospection, &failure);
+  if (!info) {
+    error = failure->message;
+    g_error_free(failure);
+    return false;
+  }
+  static const GDBusInterfaceVTable vtable{on_method, on_get_property, nullptr, {}};
+  registration_ = g_dbus_connection_register_object(connection, kSniPath, info->interfaces[0],
+                                                    &vtable, this, nullptr, &failure);
+  g_dbus_node_info_unref(info);
+  if (!registration_) {
+    error = failure->message;
+    g_error_free(failure);
+    return false;
+  }
+  connection_ = G_DBUS_CONNECTION(g_object_ref(connection));
+
+  // The conventional name: hosts recognise items by it.
+  const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "RequestName", g_variant_new("(su)", name.c_str(), 4u /* DO_NOT_QUEUE */),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &failure);
+  if (!reply) {
+    error = failure->message;
+    g_error_free(failure);
+    return false;
+  }
+  guint32 result = 0;
+  g_variant_get(reply, "(u)", &result);
+  g_variant_unref(reply);
+  if (result != 1 /* PRIMARY_OWNER */) {
+    error = "the bus name " + name + " is taken";
+    return false;
+  }
+  bus_name_ = name;
+  return true;
+}
+
+void SniItem::emit(const char* signal, GVariant* parameters) {
+  if (!connection_) return;
+  g_dbus_connection_emit_signal(connection_, nullptr, kSniPath, kInterface, signal, parameters,
+                                nullptr);
+}
+
+void SniItem::set_look(SniLook look) {
+  if (look == look_) return;
+  const SniLook old = std::exchange(look_, std::move(look));
+  if (old.icon_theme_path != look_.icon_theme_path) {
+    emit("NewIconThemePath", g_variant_new("(s)", look_.icon_theme_path.c_str()));
+  }
+  if (old.pixmaps != look_.pixmaps || old.icon_name != look_.icon_name) emit("NewIcon");
+  if (old.title != look_.title) emit("NewTitle");
+  if (old.tooltip != look_.tooltip) emit("NewToolTip");
+  if (old.label != look_.label) {
+    emit("XAyatanaNewLabel", g_variant_new("(ss)", look_.label.c_str(), ""));
+  }
+}
+
+GVariant* SniItem::pixmaps() const {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
+  for (const auto& [side, argb] : look_.pixmaps) {
+    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
+    g_variant_builder_add(&builder, "(ii@ay)", static_cast<gint32>(side),
+                          static_cast<gint32>(side), bytes);
+  }
+  return g_variant_builder_end(&builder);
+}
+
+GVariant* SniItem::on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                   const gchar* property, GError**, gpointer self) {
+  const auto* item = static_cast<const SniItem*>(self);
+  const SniLook& look = item->look_;
+  auto is = [&](const char* name) { return std::strcmp(property, name) == 0; };
+  if (is("Category")) return g_variant_new_string("ApplicationStatus");
+  if (is("Id")) return g_variant_new_string(item->id_.c_str());
+  if (is("Title")) return g_variant_new_string(look.title.c_str());
+  if (is("Status")) return g_variant_new_string("Active");
+  if (is("WindowId")) return g_variant_new_int32(0);
+  if (is("IconThemePath")) return g_variant_new_string(look.icon_theme_path.c_str());
+  if (is("IconName")) return g_variant_new_string(look.icon_name.c_str());
+  if (is("IconPixmap")) return item->pixmaps();
+  if (is("OverlayIconName") || is("AttentionIconName") || is("AttentionMovieName") ||
+      is("XAyatanaLabelGuide")) {
+    return g_variant_new_string("");
+  }
+  if (is("OverlayIconPixmap") || is("AttentionIconPixmap")) return empty_pixmaps();
+  if (is("ToolTip")) {
+    return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), look.tooltip.c_str(), "");
+  }
+  // False: a primary click is ours (Activate), the menu opens on the secondary button.
+  if (is("ItemIsMenu")) return g_variant_new_boolean(FALSE);
+  if (is("Menu")) return g_variant_new_object_path(item->menu_path_.c_str());
+  if (is("XAyatanaLabel")) return g_variant_new_string(look.label.c_str());
+  if (is("XAyatanaOrderingIndex")) return g_variant_new_uint32(0);
+  return nullptr;
+}
+
+void SniItem::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                        const gchar* method, GVariant* parameters,
+                        GDBusMethodInvocation* invocation, gpointer self) {
+  auto* item = static_cast<SniItem*>(self);
+  gint32 x = 0, y = 0;
+  const std::function<void(std::int32_t, std::int32_t)>* target = nullptr;
+  if (std::strcmp(method, "Activate") == 0) {
+    target = &item->callbacks_.activate;
+  } else if (std::strcmp(method, "SecondaryActivate") == 0) {
+    target = &item->callbacks_.secondary_activate;
+  } else if (std::strcmp(method, "ContextMenu") == 0) {
+    target = &item->callbacks_.context_menu;
+  }
+  if (target) g_variant_get(parameters, "(ii)", &x, &y);
+  // Answer before acting: the action may open a menu or end the program.
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+  if (target && *target) (*target)(x, y);
+}
+
+}  // namespace norva::shell::gtk

@@ -1,0 +1,67 @@
+// The item as an org.kde.StatusNotifierItem object on the session bus: the route KDE, Xfce
+// and GNOME's AppIndicator extension host, and the only one that reports a primary click.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace norva::shell::gtk {
+
+inline constexpr const char* kSniPath = "/StatusNotifierItem";
+
+// What the host is told to draw.
+struct SniLook {
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> pixmaps;  // side, ARGB32
+  std::string icon_name;        // a symbolic name the host may recolour, "" for none
+  std::string icon_theme_path;  // where icon_name is found
+  std::string title;            // the item's title (Title)
+  std::string label;            // text beside or in place of the icon (XAyatanaLabel)
+  std::string tooltip;
+  bool operator==(const SniLook&) const = default;
+};
+
+struct SniCallbacks {
+  std::function<void(std::int32_t x, std::int32_t y)> activate;
+  std::function<void(std::int32_t x, std::int32_t y)> secondary_activate;
+  std::function<void(std::int32_t x, std::int32_t y)> context_menu;
+};
+
+class SniItem {
+public:
+  SniItem(std::string id, std::string menu_path, SniCallbacks callbacks);
+  ~SniItem();
+  SniItem(const SniItem&) = delete;
+  SniItem& operator=(const SniItem&) = delete;
+
+  // Exports the object and takes a unique bus name; false (with `error`) when that fails.
+  bool export_on(GDBusConnection* connection, std::string& error);
+  const std::string& bus_name() const { return bus_name_; }
+
+  // Changes what the host draws, signalling only what changed.
+  void set_look(SniLook look);
+
+private:
+  static void on_method(GDBusConnection*, const gchar* sender, const gchar* path,
+                        const gchar* interface, const gchar* method, GVariant* parameters,
+                        GDBusMethodInvocation* invocation, gpointer self);
+  static GVariant* on_get_property(GDBusConnection*, const gchar* sender, const gchar* path,
+                                   const gchar* interface, const gchar* property, GError** error,
+                                   gpointer self);
+  void emit(const char* signal, GVariant* parameters = nullptr);
+  GVariant* pixmaps() const;
+
+  std::string id_;
+  std::string menu_path_;
+  SniCallbacks callbacks_;
+  SniLook look_;
+  std::string bus_name_;
+  GDBusConnection* connection_ = nullptr;
+  guint registration_ = 0;
+};
+
+}  // namespace norva::shell::gtk

@@ -1,0 +1,257 @@
+#include "shell/gtk/tray/tray_backend.h"
+
+#include <gtk/gtk.h>
+
+#include "shell/gtk/tray/context_menu.h"
+#include "shell/gtk/tray/dbus_menu.h"
+#include "shell/gtk/tray/panel_colours.h"
+#include "shell/gtk/tray/panel_geometry.h"
+#include "shell/gtk/tray/sni_item.h"
+#include "shell/gtk/tray/sni_watcher.h"
+#include "shell/gtk/tray/symbolic_icon.h"
+#include "shell/gtk/tray/xembed_item.h"
+
+namespace norva::shell::gtk {
+
+namespace {
+
+// Panels repaint after embedding an icon; reading the panel's colour waits for that.
+constexpr guint kSampleDelayMs = 300;
+
+// One item, shown through whichever route the desktop hosts: StatusNotifierItem when a host
+// is on the session bus, the X11 system tray otherwise, switching as hosts come and go so
+// the desktop never shows it twice.
+//
+// Linux panels differ from the menu bar the item was designed for in two ways handled here:
+// - Every icon is drawn in the panel's foreground colour from its alpha channel, template or
+//   not: a plain black icon vanishes on the dark panels common on Linux.
+// - Text cannot replace the icon everywhere. Hosts that show text (XAyatanaLabel, Title) get
+//   it beside the icon; the rest keep the icon and get the text as the tooltip. The icon is
+//   never dropped while a title shows, or the item would vanish from such hosts.
+class LinuxTrayItem final : public TrayItem {
+public:
+  explicit LinuxTrayItem(TrayItemSpec spec)
+      : spec_(std::move(spec)),
+        icon_(spec_.icon),
+        last_icon_(spec_.icon),
+        menu_(spec_.menu, [this](std::string_view entry) { choose(entry); }),
+        xembed_(
+            menu_, [this](const TrayEvent& event) { report(event); },
+            [this] { on_xembed_layout(); }) {}
+
+  ~LinuxTrayItem() override {
+    if (sample_timer_) g_source_remove(sample_timer_);
+    if (settings_) g_signal_handlers_disconnect_by_data(settings_, this);
+    watcher_.reset();
+    sni_.reset();
+    dbus_menu_.reset();
+    if (bus_) g_object_unref(bus_);
+  }
+
+  void start() {
+    settings_ = gtk_settings_get_default();
+    if (settings_) {
+      auto retheme = +[](GObject*, GParamSpec*, gpointer self) {
+        auto* item = static_cast<LinuxTrayItem*>(self);
+        item->theme_.reset();
+        item->refresh();
+      };
+      g_signal_connect(settings_, "notify::gtk-theme-name", G_CALLBACK(retheme), this);
+      g_signal_connect(settings_, "notify::gtk-application-prefer-dark-theme",
+                       G_CALLBACK(retheme), this);
+    }
+
+    bool watcher = false;
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus_ && export_sni()) {
+      watcher = SniWatcher::watcher_present(bus_);
+      watcher_ = std::make_unique<SniWatcher>(bus_, sni_->bus_name(),
+                                              [this](bool hosted) { on_hosted(hosted); });
+    }
+    // With a watcher on the bus, wait for its answer before showing the X11 icon, so an
+    // SNI desktop does not flash a second icon at start.
+    xembed_.set_visible(!watcher);
+    refresh();
+  }
+
+  std::string_view id() const override { return spec_.id; }
+
+  bool set_title(std::string_view title) override {
+    title_ = title;
+    refresh();
+    return true;
+  }
+
+  bool set_icon(const std::optional<Image>& icon, bool /*template_image*/) override {
+    icon_ = icon;
+    if (icon) last_icon_ = icon;
+    refresh();
+    return true;
+  }
+
+private:
+  bool export_sni() {
+    std::string error;
+    dbus_menu_ = std::make_unique<DbusMenu>(spec_.menu,
+                                            [this](std::string_view entry) { choose(entry); });
+    SniCallbacks callbacks;
+    callbacks.activate = [this](std::int32_t x, std::int32_t y) {
+      report({TrayEventKind::Click, MouseButton::Left, ButtonState::Up, sni_icon_rect(x, y)});
+    };
+    callbacks.secondary_activate = [this](std::int32_t x, std::int32_t y) {
+      report({TrayEventKind::Click, MouseButton::Middle, ButtonState::Up, sni_icon_rect(x, y)});
+    };
+    callbacks.context_menu = [this](std::int32_t, std::int32_t) { menu_.popup_at_pointer(); };
+    sni_ = std::make_unique<SniItem>(spec_.id, kDbusMenuPath, std::move(callbacks));
+    if (!dbus_menu_->export_on(bus_, error) || !sni_->export_on(bus_, error)) {
+      g_warning("StatusNotifierItem unavailable, using the X11 tray only: %s", error.c_str());
+      sni_.reset();
+      dbus_menu_.reset();
+      return false;
+    }
+    symbolic_ = std::make_unique<SymbolicIcon>();
+    return true;
+  }
+
+  void choose(std::string_view entry) {
+    if (spec_.on_menu) spec_.on_menu(entry);
+  }
+
+  void report(const TrayEvent& event) {
+    if (spec_.on_event) spec_.on_event(event);
+  }
+
+  void on_hosted(bool hosted) {
+    hosted_ = hosted;
+    xembed_.set_visible(!hosted);
+    refresh();
+  }
+
+  void on_xembed_layout() {
+    if (sample_timer_) g_source_remove(sample_timer_);
+    sample_timer_ = g_timeout_add(
+        kSampleDelayMs,
+        +[](gpointer self) {
+          auto* item = static_cast<LinuxTrayItem*>(self);
+          item->sample_timer_ = 0;
+          if (auto area = item->xembed_.geometry()) {
+            item->sampled_ = sampled_panel_foreground(*area);
+          }
+          item->refresh();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+    refresh();
+  }
+
+  // The colour to draw the icon in: the X11 tray's own foreground when it publishes one,
+  // else black or white against the panel behind the X11 icon, else from the GTK theme.
+  Rgb foreground() {
+    if (auto published = tray_manager_foreground()) return *published;
+    if (!hosted_ && sampled_) return *sampled_;
+    if (!theme_) theme_ = theme_foreground();
+    return *theme_;
+  }
+
+  // The image on show: the icon as last set, or while a title shows, the last icon there was.
+  const std::optional<Image>& shown_icon() const {
+    return icon_ || title_.empty() ? icon_ : last_icon_;
+  }
+
+  void refresh() {
+    const Rgb colour = foreground();
+    const std::optional<Image>& icon = shown_icon();
+
+    if (sni_) {
+      SniLook look;
+      if (icon) {
+        for (std::uint32_t side : kPixmapSizes) {
+          look.pixmaps.emplace_back(side, tinted_argb32(*icon, side, colour));
+        }
+        if (symbolic_ && (symbolic_dir_.empty() || symbolic_colour_ != colour)) {
+          symbolic_dir_ = symbolic_->write(colour);
+          symbolic_colour_ = colour;
+        }
+        if (!symbolic_dir_.empty()) {
+          look.icon_name = kSymbolicIconName;
+          look.icon_theme_path = symbolic_dir_;
+        }
+      }
+      look.title = title_;
+      look.label = title_;
+      look.tooltip = title_;
+      sni_->set_look(std::move(look));
+    }
+
+    if (icon) {
+      const int size = xembed_.size();
+      const int scale = gdk_window_get_scale_factor(gdk_get_default_root_window());
+      const auto side = static_cast<std::uint32_t>(size > 0 ? size * scale : icon->width);
+      xembed_.set_image(tinted(*icon, side, colour));
+    } else {
+      xembed_.set_image(std::nullopt);
+    }
+    xembed_.set_tooltip(title_);
+  }
+
+  // Hosts report only the click point (root-window pixels); the rectangle comes from the
+  // panel strip the point lies in.
+  static IconRect sni_icon_rect(std::int32_t x, std::int32_t y) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return {static_cast<double>(x), static_cast<double>(y), 0, 0, true};
+    GdkMonitor* monitor = nullptr;
+    int scale = 1;
+    if (x == 0 && y == 0) {
+      // Some hosts send no position: the pointer is still where the click was.
+      GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+      int px = 0, py = 0;
+      if (pointer) gdk_device_get_position(pointer, nullptr, &px, &py);
+      monitor = gdk_display_get_monitor_at_point(display, px, py);
+      scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+      x = px * scale;
+      y = py * scale;
+    } else {
+      monitor = gdk_display_get_monitor_at_point(display, x, y);
+      scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+      if (scale > 1) monitor = gdk_display_get_monitor_at_point(display, x / scale, y / scale);
+    }
+    if (!monitor) return {static_cast<double>(x), static_cast<double>(y), 0, 0, true};
+    GdkRectangle frame{}, work{};
+    gdk_monitor_get_geometry(monitor, &frame);
+    gdk_monitor_get_workarea(monitor, &work);
+    auto physical = [scale](const GdkRectangle& r) {
+      return PixelRect{r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+    };
+    return icon_rect_from_point(x, y, physical(frame), physical(work));
+  }
+
+  TrayItemSpec spec_;
+  std::optional<Image> icon_;       // as last set; nullopt after a removal
+  std::optional<Image> last_icon_;  // the last icon there was, kept beside a title
+  std::string title_;
+  ContextMenu menu_;
+  XembedItem xembed_;
+  GtkSettings* settings_ = nullptr;
+  GDBusConnection* bus_ = nullptr;
+  std::unique_ptr<DbusMenu> dbus_menu_;
+  std::unique_ptr<SniItem> sni_;
+  std::unique_ptr<SniWatcher> watcher_;
+  std::unique_ptr<SymbolicIcon> symbolic_;
+  std::string symbolic_dir_;
+  Rgb symbolic_colour_;
+  bool hosted_ = false;
+  std::optional<Rgb> sampled_;  // black or white against the panel behind the X11 icon
+  std::optional<Rgb> theme_;
+  guint sample_timer_ = 0;
+};
+
+}  // namespace
+
+std::variant<std::unique_ptr<TrayItem>, Error> create_tray_item(TrayItemSpec spec) {
+  if (!gdk_display_get_default()) return Error{"no display to show the tray item on"};
+  auto item = std::make_unique<LinuxTrayItem>(std::move(spec));
+  item->start();
+  return std::unique_ptr<TrayItem>(std::move(item));
+}
+
+}  // namespace norva::shell::gtk

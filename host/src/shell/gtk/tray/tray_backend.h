@@ -1,0 +1,17 @@
+// Linux tray item: StatusNotifierItem over D-Bus, falling back to the X11
+// system tray (XEmbed) when no StatusNotifierWatcher is on the session bus.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "shell/shell.h"
+
+namespace norva::shell::gtk {
+
+// Creates the tray item on the running GTK main loop. On failure, the error
+// says why; the caller returns it to start-up.
+std::variant<std::unique_ptr<TrayItem>, Error> create_tray_item(TrayItemSpec spec);
+
+}  // namespace norva::shell::gtk

@@ -1,0 +1,127 @@
+#include "shell/gtk/tray/xembed_item.h"
+
+#include <string>
+
+// GtkStatusIcon is deprecated in GTK 3 but remains the only GTK client of the X11 system
+// tray, which panels such as tint2, trayer and Xfce's still host.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+namespace norva::shell::gtk {
+
+namespace {
+
+MouseButton button_of(guint button) {
+  switch (button) {
+    case 2:
+      return MouseButton::Middle;
+    case 3:
+      return MouseButton::Right;
+    default:
+      return MouseButton::Left;
+  }
+}
+
+}  // namespace
+
+XembedItem::XembedItem(ContextMenu& menu, std::function<void(const TrayEvent&)> on_event,
+                       std::function<void()> on_layout)
+    : icon_(gtk_status_icon_new()),
+      menu_(menu),
+      on_event_(std::move(on_event)),
+      on_layout_(std::move(on_layout)) {
+  gtk_status_icon_set_visible(icon_, FALSE);
+  gtk_status_icon_set_title(icon_, "Norva");
+  g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button), this);
+  // The `activate` signal fires on press; the popup belongs to the release.
+  g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_button), this);
+  g_signal_connect(icon_, "popup-menu", G_CALLBACK(on_popup_menu), this);
+  auto relayout = +[](GObject*, gpointer self) {
+    auto* item = static_cast<XembedItem*>(self);
+    if (item->on_layout_) item->on_layout_();
+  };
+  g_signal_connect(icon_, "notify::embedded", G_CALLBACK(relayout), this);
+  g_signal_connect(icon_, "size-changed", G_CALLBACK(+[](GtkStatusIcon*, gint, gpointer self) {
+                     auto* item = static_cast<XembedItem*>(self);
+                     if (item->on_layout_) item->on_layout_();
+                     return TRUE;  // the image is redrawn for the new size
+                   }),
+                   this);
+}
+
+XembedItem::~XembedItem() {
+  g_signal_handlers_disconnect_by_data(icon_, this);
+  gtk_status_icon_set_visible(icon_, FALSE);
+  g_object_unref(icon_);
+}
+
+void XembedItem::set_visible(bool visible) {
+  if (static_cast<bool>(gtk_status_icon_get_visible(icon_)) != visible) {
+    gtk_status_icon_set_visible(icon_, visible);
+  }
+}
+
+bool XembedItem::embedded() const { return gtk_status_icon_is_embedded(icon_); }
+
+int XembedItem::size() const { return embedded() ? gtk_status_icon_get_size(icon_) : 0; }
+
+std::optional<GdkRectangle> XembedItem::geometry() const {
+  GdkRectangle area{};
+  if (!gtk_status_icon_get_geometry(icon_, nullptr, &area, nullptr)) return std::nullopt;
+  if (area.width <= 1 || area.height <= 1) return std::nullopt;
+  return area;
+}
+
+void XembedItem::set_image(const std::optional<Image>& image) {
+  if (!image || image->width == 0 || image->height == 0) {
+    gtk_status_icon_set_from_pixbuf(icon_, nullptr);
+    return;
+  }
+  GBytes* bytes = g_bytes_new(image->rgba.data(), image->rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image->width),
+                                static_cast<int>(image->height), static_cast<int>(image->width) * 4);
+  g_bytes_unref(bytes);
+  gtk_status_icon_set_from_pixbuf(icon_, pixbuf);
+  g_object_unref(pixbuf);
+}
+
+void XembedItem::set_tooltip(std::string_view text) {
+  if (text.empty()) {
+    gtk_status_icon_set_has_tooltip(icon_, FALSE);
+  } else {
+    gtk_status_icon_set_tooltip_text(icon_, std::string(text).c_str());
+  }
+}
+
+gboolean XembedItem::on_button(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
+  auto* item = static_cast<XembedItem*>(self);
+  if (!item->on_event_) return FALSE;
+  TrayEvent tray_event;
+  tray_event.button = button_of(event->button);
+  if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) {
+    tray_event.kind = TrayEventKind::DoubleClick;
+  } else {
+    tray_event.kind = TrayEventKind::Click;
+    tray_event.state = event->type == GDK_BUTTON_RELEASE ? ButtonState::Up : ButtonState::Down;
+  }
+  // Read the geometry at the click: it is only right once the tray has laid the icon out,
+  // and panels move icons around as other items come and go.
+  if (auto area = item->geometry()) {
+    tray_event.rect = {static_cast<double>(area->x), static_cast<double>(area->y),
+                       static_cast<double>(area->width), static_cast<double>(area->height), false};
+  } else {
+    tray_event.rect = {event->x_root, event->y_root, 0, 0, false};
+  }
+  item->on_event_(tray_event);
+  return FALSE;  // let GtkStatusIcon go on to emit popup-menu for the right button
+}
+
+void XembedItem::on_popup_menu(GtkStatusIcon* icon, guint button, guint time, gpointer self) {
+  auto* item = static_cast<XembedItem*>(self);
+  gtk_menu_popup(item->menu_.menu(), nullptr, nullptr, gtk_status_icon_position_menu, icon, button,
+                 time);
+}
+
+}  // namespace norva::shell::gtk
+
+G_GNUC_END_IGNORE_DEPRECATIONS

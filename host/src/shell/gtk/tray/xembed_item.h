@@ -1,0 +1,46 @@
+// The X11 system tray (XEmbed) route, through GtkStatusIcon: used when no
+// StatusNotifierItem host is on the session bus.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "shell/gtk/tray/context_menu.h"
+#include "shell/shell.h"
+
+namespace norva::shell::gtk {
+
+class XembedItem {
+public:
+  // `on_layout` runs when the icon is embedded, leaves the tray or changes size, so the owner
+  // can redraw it for the new size and panel.
+  XembedItem(ContextMenu& menu, std::function<void(const TrayEvent&)> on_event,
+             std::function<void()> on_layout);
+  ~XembedItem();
+  XembedItem(const XembedItem&) = delete;
+  XembedItem& operator=(const XembedItem&) = delete;
+
+  void set_visible(bool visible);
+  bool embedded() const;
+  // The side of the square the tray gives the icon, in GDK units (0 before embedding).
+  int size() const;
+  // The icon's area on screen read now, in GDK units; nullopt before the tray has laid it
+  // out (it reads 1 x 1 right after embedding).
+  std::optional<GdkRectangle> geometry() const;
+  void set_image(const std::optional<Image>& image);
+  void set_tooltip(std::string_view text);
+
+private:
+  static gboolean on_button(GtkStatusIcon* icon, GdkEventButton* event, gpointer self);
+  static void on_popup_menu(GtkStatusIcon* icon, guint button, guint time, gpointer self);
+
+  GtkStatusIcon* icon_;
+  ContextMenu& menu_;
+  std::function<void(const TrayEvent&)> on_event_;
+  std::function<void()> on_layout_;
+};
+
+}  // namespace norva::shell::gtk

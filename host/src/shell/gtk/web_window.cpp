@@ -1,0 +1,253 @@
+#include "shell/gtk/web_window.h"
+
+#include <cmath>
+
+#include "lib/bridge_message.h"
+#include "shell/gtk/gobject_ptr.h"
+
+namespace norva::shell::gtk {
+namespace {
+
+// Keeps both views on the app's own page: links, scripts and redirects elsewhere are
+// refused, and no page may open windows.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (!uri || !is_app_address(uri, config::page_origin)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// A crashed web process would leave the window blank for the rest of the run.
+gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                   gpointer) {
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
+  return FALSE;
+}
+
+WebKitWebView* create_view(const WebViewOptions& options, WebKitUserContentManager* content) {
+  auto settings = ObjectRef<WebKitSettings>::adopt(webkit_settings_new_with_settings(
+      // Accelerated compositing costs a third of the memory and most of the idle CPU here.
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+      "enable-developer-extras", config::developer_tools ? TRUE : FALSE, "enable-webgl", FALSE,
+      "javascript-can-open-windows-automatically", FALSE, nullptr));
+  GObject* view = nullptr;
+  if (options.related) {
+    // The context, and automation, come from the related view; both pages share one web
+    // process.
+    view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", options.related,
+                                 "user-content-manager", content, "settings", settings.get(),
+                                 nullptr));
+  } else {
+    view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context,
+                                 "user-content-manager", content, "settings", settings.get(),
+                                 "is-controlled-by-automation", options.automation, nullptr));
+  }
+  return WEBKIT_WEB_VIEW(view);
+}
+
+}  // namespace
+
+WebWindow::WebWindow(GtkApplication* app, const config::WindowDefinition& definition,
+                     const WebViewOptions& options, WebWindowCallbacks callbacks)
+    : label_(definition.label), callbacks_(std::move(callbacks)) {
+  window_ = gtk_application_window_new(app);
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), FALSE);
+  const std::string title(definition.title);
+  gtk_window_set_title(window, title.c_str());
+  gtk_window_set_role(window, label_.c_str());
+  gtk_window_set_default_size(window, static_cast<gint>(definition.width),
+                              static_cast<gint>(definition.height));
+  gtk_window_set_resizable(window, definition.resizable);
+  gtk_window_set_decorated(window, definition.decorations);
+  gtk_window_set_keep_above(window, definition.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, definition.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window, definition.skip_taskbar);
+  if (!definition.resizable) {
+    // Without a size request a non-resizable window shrinks to the view's natural size.
+    gtk_widget_set_size_request(window_, static_cast<gint>(definition.width),
+                                static_cast<gint>(definition.height));
+  }
+
+  // See-through corners need an RGBA visual and a compositing manager. Without one the
+  // clear pixels come out black, so the window then stays an opaque square instead.
+  bool transparent = false;
+  if (definition.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+    if (rgba && gdk_screen_is_composited(screen)) {
+      gtk_widget_set_visual(window_, rgba);
+      gtk_widget_set_app_paintable(window_, TRUE);
+      transparent = true;
+    }
+  }
+
+  // One content manager per view: the message signal does not say which view sent it.
+  auto content = ObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "norva",
+                                                                          nullptr);
+  g_signal_connect(content.get(), "script-message-with-reply-received::norva",
+                   G_CALLBACK(on_script_message), this);
+  view_ = create_view(options, content.get());
+  if (transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   nullptr);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+
+  if (definition.visible) {
+    gtk_widget_show(window_);
+  } else {
+    // A hidden window still gets its native window, so its page loads and its size and
+    // display can be read before it is first shown.
+    gtk_widget_realize(window_);
+  }
+}
+
+WebWindow::~WebWindow() { destroy(); }
+
+void WebWindow::destroy() {
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    GtkWidget* window = std::exchange(window_, nullptr);
+    view_ = nullptr;
+    gtk_widget_destroy(window);
+  }
+}
+
+void WebWindow::load(const std::string& address) {
+  if (view_) webkit_web_view_load_uri(view_, address.c_str());
+}
+
+bool WebWindow::show() {
+  if (!window_) return false;
+  gtk_widget_show(window_);
+  if (GdkWindow* native = gtk_widget_get_window(window_)) gdk_window_raise(native);
+  return true;
+}
+
+bool WebWindow::hide() {
+  if (!window_) return false;
+  gtk_widget_hide(window_);
+  return true;
+}
+
+bool WebWindow::focus() {
+  if (!window_ || !gtk_widget_get_visible(window_)) return false;
+  GdkWindow* native = gtk_widget_get_window(window_);
+  if (native && (gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED)) return false;
+  gtk_window_present_with_time(GTK_WINDOW(window_), gtk_get_current_event_time());
+  return true;
+}
+
+std::optional<bool> WebWindow::is_visible() const {
+  if (!window_) return std::nullopt;
+  return gtk_widget_get_visible(window_) != FALSE;
+}
+
+std::optional<double> WebWindow::scale_factor() const {
+  if (!window_) return std::nullopt;
+  return static_cast<double>(gtk_widget_get_scale_factor(window_));
+}
+
+std::optional<Size> WebWindow::outer_size() const {
+  if (!window_) return std::nullopt;
+  const int scale = gtk_widget_get_scale_factor(window_);
+  int width = 0, height = 0;
+  GdkWindow* native = gtk_widget_get_window(window_);
+  if (native && gtk_widget_get_mapped(window_)) {
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(native, &frame);
+    width = frame.width;
+    height = frame.height;
+  } else {
+    gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+  }
+  if (width <= 0 || height <= 0) return std::nullopt;
+  return Size{static_cast<std::uint32_t>(width * scale), static_cast<std::uint32_t>(height * scale)};
+}
+
+std::optional<std::optional<Monitor>> WebWindow::current_monitor() const {
+  if (!window_) return std::nullopt;
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  GdkWindow* native = gtk_widget_get_window(window_);
+  GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native) : nullptr;
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) {
+    monitor = gdk_display_get_monitor(display, 0);
+  }
+  if (!monitor) return std::optional<Monitor>{};
+  GdkRectangle geometry{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  return std::optional<Monitor>{Monitor{
+      .position = {geometry.x * scale, geometry.y * scale},
+      .size = {static_cast<std::uint32_t>(std::max(0, geometry.width * scale)),
+               static_cast<std::uint32_t>(std::max(0, geometry.height * scale))}}};
+}
+
+bool WebWindow::set_outer_position(Position physical) {
+  if (!window_) return false;
+  const double scale = std::max(1, gtk_widget_get_scale_factor(window_));
+  gtk_window_move(GTK_WINDOW(window_), static_cast<gint>(std::lround(physical.x / scale)),
+                  static_cast<gint>(std::lround(physical.y / scale)));
+  return true;
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  bool prevented = false;
+  WindowEvent event{.kind = WindowEventKind::CloseRequested,
+                    .prevent_close = [&prevented] { prevented = true; }};
+  window->callbacks_.on_event(window->label_, event);
+  return prevented ? TRUE : FALSE;
+}
+
+gboolean WebWindow::on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  WindowEvent event{.kind = WindowEventKind::Focused, .focused = true};
+  window->callbacks_.on_event(window->label_, event);
+  return FALSE;
+}
+
+gboolean WebWindow::on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  WindowEvent event{.kind = WindowEventKind::Focused, .focused = false};
+  window->callbacks_.on_event(window->label_, event);
+  return FALSE;
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  window->window_ = nullptr;
+  window->view_ = nullptr;
+}
+
+gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                      WebKitScriptMessageReply* reply, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  window->callbacks_.on_message(window->label_, window->view_, value, reply);
+  return TRUE;
+}
+
+}  // namespace norva::shell::gtk

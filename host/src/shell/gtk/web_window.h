@@ -1,0 +1,68 @@
+// One top-level window holding one web view, made from a window definition.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "lib/config.h"
+#include "shell/shell.h"
+
+namespace norva::shell::gtk {
+
+struct WebWindowCallbacks {
+  std::function<void(std::string_view label, WindowEvent& event)> on_event;
+  // A command from this window's page; the text is the message as JSON.
+  std::function<void(std::string_view label, WebKitWebView* view, JSCValue* message,
+                     WebKitScriptMessageReply* reply)>
+      on_message;
+};
+
+struct WebViewOptions {
+  WebKitWebContext* context = nullptr;
+  WebKitWebView* related = nullptr;  // shares the web process with this view when set
+  bool automation = false;           // let a WebDriver session drive the view (tests only)
+};
+
+class WebWindow final : public Window {
+public:
+  WebWindow(GtkApplication* app, const config::WindowDefinition& definition,
+            const WebViewOptions& options, WebWindowCallbacks callbacks);
+  ~WebWindow() override;
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+
+  // Starts loading the page at `address`.
+  void load(const std::string& address);
+  // False once GTK has destroyed the window.
+  bool alive() const { return window_ != nullptr; }
+  WebKitWebView* view() const { return view_; }
+  void destroy();
+
+  std::string_view label() const override { return label_; }
+  bool show() override;
+  bool hide() override;
+  bool focus() override;
+  std::optional<bool> is_visible() const override;
+  std::optional<double> scale_factor() const override;
+  std::optional<Size> outer_size() const override;
+  std::optional<std::optional<Monitor>> current_monitor() const override;
+  bool set_outer_position(Position physical) override;
+
+private:
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+
+  std::string label_;
+  WebWindowCallbacks callbacks_;
+  GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list
+  WebKitWebView* view_ = nullptr;  // owned by window_
+};
+
+}  // namespace norva::shell::gtk

@@ -1,0 +1,131 @@
+#include "lib/commands.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_shell.h"
+
+namespace norva {
+namespace {
+
+using Log = std::vector<std::string>;
+using nlohmann::json;
+
+bool answered_null(const CommandResult& result) {
+  const auto* answer = std::get_if<json>(&result);
+  return answer && answer->is_null();
+}
+
+struct World {
+  fakes::FakeShell shell;
+  fakes::FakeWindow& main = shell.add_window("main");
+  fakes::FakeWindow& popup = shell.add_window("popup");
+  fakes::FakeTray& tray = shell.add_tray();
+};
+
+TEST(HandleCommand, NamesAreExactAndCaseSensitive) {
+  const char* others[] = {"Quit_app", "QUIT_APP", "quit_app ", " quit_app", "quit",
+                          "open_main_windows", "close_popup", "update_menu_bar_Title",
+                          ""};
+  for (const char* name : others) {
+    World world;
+    auto result = handle_command(world.shell, name, json::object());
+    EXPECT_TRUE(std::holds_alternative<NotHandled>(result)) << name;
+    EXPECT_TRUE(world.shell.log.empty()) << name;
+  }
+  // An embedded NUL is part of the name, not its end.
+  World world;
+  using namespace std::string_view_literals;
+  EXPECT_TRUE(std::holds_alternative<NotHandled>(
+      handle_command(world.shell, "quit_app\0"sv, json::object())));
+}
+
+TEST(HandleCommand, QuitAppEndsWithZero) {
+  World world;
+  EXPECT_TRUE(answered_null(handle_command(world.shell, "quit_app", json::object())));
+  EXPECT_EQ(world.shell.exit_status, 0);
+}
+
+TEST(HandleCommand, OpenMainWindowHidesPopupThenShowsAndFocusesMain) {
+  World world;
+  world.popup.visible = true;
+  EXPECT_TRUE(answered_null(handle_command(world.shell, "open_main_window", json::object())));
+  EXPECT_EQ(world.shell.log, (Log{"popup.hide", "main.show", "main.focus"}));
+}
+
+TEST(HandleCommand, ClosePopupWindowHidesItVisibleOrNot) {
+  for (bool visible : {true, false}) {
+    World world;
+    world.popup.visible = visible;
+    EXPECT_TRUE(answered_null(handle_command(world.shell, "close_popup_window", json::object())));
+    EXPECT_EQ(world.shell.log, Log{"popup.hide"});
+    EXPECT_FALSE(world.popup.visible);
+  }
+}
+
+TEST(HandleCommand, TitleReplacesTheIconAndEmptyTitleBringsItBack) {
+  World world;
+  const std::string running = "\xE2\x97\x8F Write report \xC2\xB7 00:12:05";
+  EXPECT_TRUE(answered_null(
+      handle_command(world.shell, "update_menu_bar_title", {{"title", running}})));
+  EXPECT_EQ(world.shell.log, (Log{"tray.icon(none)", "tray.title(" + running + ")"}));
+  EXPECT_EQ(world.tray.title, running);
+  EXPECT_FALSE(world.tray.icon.has_value());
+
+  world.shell.log.clear();
+  EXPECT_TRUE(
+      answered_null(handle_command(world.shell, "update_menu_bar_title", {{"title", ""}})));
+  // The icon comes back as a template image so it keeps the panel's foreground colour.
+  EXPECT_EQ(world.shell.log, (Log{"tray.title()", "tray.icon(image,template)"}));
+  ASSERT_TRUE(world.tray.icon.has_value());
+  EXPECT_GT(world.tray.icon->width, 0u);
+  EXPECT_EQ(world.tray.icon->rgba.size(),
+            std::size_t{world.tray.icon->width} * world.tray.icon->height * 4);
+}
+
+TEST(HandleCommand, TitleOfOneSpaceCountsAsText) {
+  World world;
+  handle_command(world.shell, "update_menu_bar_title", {{"title", " "}});
+  EXPECT_EQ(world.shell.log, (Log{"tray.icon(none)", "tray.title( )"}));
+}
+
+TEST(HandleCommand, TitleArgumentMustBeAString) {
+  const json bad_args[] = {json::object(), {{"title", 5}}, {{"title", nullptr}},
+                           {{"title", json::array({"a"})}}, {{"Title", "x"}}};
+  for (const auto& args : bad_args) {
+    World world;
+    auto result = handle_command(world.shell, "update_menu_bar_title", args);
+    const auto* error = std::get_if<CommandError>(&result);
+    ASSERT_NE(error, nullptr) << args.dump();
+    EXPECT_NE(error->message.find("title"), std::string::npos) << error->message;
+    EXPECT_NE(error->message.find("update_menu_bar_title"), std::string::npos) << error->message;
+    EXPECT_TRUE(world.shell.log.empty()) << args.dump();
+  }
+}
+
+TEST(HandleCommand, ExtraArgumentsAreNotLookedAt) {
+  World world;
+  EXPECT_TRUE(answered_null(
+      handle_command(world.shell, "update_menu_bar_title", {{"title", "x"}, {"other", 1}})));
+  EXPECT_TRUE(answered_null(handle_command(world.shell, "close_popup_window", {{"x", 1}})));
+}
+
+TEST(HandleCommand, MissingWindowsAndTrayStillAnswerNull) {
+  fakes::FakeShell shell;  // no windows, no tray item
+  for (const char* name : {"open_main_window", "close_popup_window"}) {
+    EXPECT_TRUE(answered_null(handle_command(shell, name, json::object()))) << name;
+  }
+  EXPECT_TRUE(answered_null(handle_command(shell, "update_menu_bar_title", {{"title", "x"}})));
+  EXPECT_TRUE(answered_null(handle_command(shell, "update_menu_bar_title", {{"title", ""}})));
+  EXPECT_TRUE(shell.log.empty());
+}
+
+TEST(HandleCommand, FailingWindowOperationsStillAnswerNull) {
+  World world;
+  world.main.fail = true;
+  world.popup.fail = true;
+  EXPECT_TRUE(answered_null(handle_command(world.shell, "open_main_window", json::object())));
+  EXPECT_EQ(world.shell.log, (Log{"popup.hide", "main.show", "main.focus"}));
+}
+
+}  // namespace
+}  // namespace norva

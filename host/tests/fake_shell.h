@@ -1,0 +1,130 @@
+// A shell that records what the host asks of it, for tests of src/lib.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+
+namespace norva::fakes {
+
+class FakeWindow final : public shell::Window {
+public:
+  FakeWindow(std::string label, std::vector<std::string>& log) : label_(std::move(label)), log_(log) {}
+  std::string_view label() const override { return label_; }
+  bool show() override {
+    if (!fail) visible = true;
+    return record("show");
+  }
+  bool hide() override {
+    if (!fail) visible = false;
+    return record("hide");
+  }
+  bool focus() override { return record("focus"); }
+  std::optional<bool> is_visible() const override {
+    if (visibility_unreadable) return std::nullopt;
+    return visible;
+  }
+  std::optional<double> scale_factor() const override { return scale; }
+  std::optional<shell::Size> outer_size() const override { return size; }
+  std::optional<std::optional<shell::Monitor>> current_monitor() const override { return monitor; }
+  bool set_outer_position(shell::Position p) override {
+    if (!fail) position = p;
+    return record("move");
+  }
+
+  bool visible = false;
+  bool visibility_unreadable = false;
+  // nullopt: the read fails.
+  std::optional<double> scale = 1.0;
+  std::optional<shell::Size> size = shell::Size{320, 400};
+  std::optional<std::optional<shell::Monitor>> monitor =
+      std::optional<shell::Monitor>{shell::Monitor{{0, 0}, {1920, 1080}}};
+  std::optional<shell::Position> position;  // where the window was last moved
+  bool fail = false;  // every operation reports failure (after being recorded)
+
+private:
+  bool record(const char* what) {
+    log_.push_back(label_ + "." + what);
+    return !fail;
+  }
+  std::string label_;
+  std::vector<std::string>& log_;
+};
+
+class FakeTray final : public shell::TrayItem {
+public:
+  explicit FakeTray(std::vector<std::string>& log) : log_(log) {}
+  std::string_view id() const override { return "main-tray"; }
+  bool set_title(std::string_view t) override {
+    log_.push_back("tray.title(" + std::string(t) + ")");
+    title = t;
+    return true;
+  }
+  bool set_icon(const std::optional<shell::Image>& i, bool template_image) override {
+    log_.push_back(std::string("tray.icon(") + (i ? "image" : "none") +
+                   (template_image ? ",template)" : ")"));
+    icon = i;
+    return true;
+  }
+  std::string title;
+  std::optional<shell::Image> icon;
+
+private:
+  std::vector<std::string>& log_;
+};
+
+class FakeShell final : public shell::Shell {
+public:
+  FakeWindow& add_window(const std::string& label) {
+    auto& w = windows_[label];
+    w = std::make_unique<FakeWindow>(label, log);
+    return *w;
+  }
+  FakeTray& add_tray() {
+    tray_ = std::make_unique<FakeTray>(log);
+    return *tray_;
+  }
+
+  shell::Window* window(std::string_view label) override {
+    auto it = windows_.find(std::string(label));
+    return it == windows_.end() ? nullptr : it->second.get();
+  }
+  shell::TrayItem* tray(std::string_view id) override {
+    return tray_ && tray_->id() == id ? tray_.get() : nullptr;
+  }
+  std::optional<shell::Error> create_tray(shell::TrayItemSpec spec) override {
+    log.push_back("create_tray");
+    created_spec = std::move(spec);
+    return tray_error;
+  }
+  void set_activation_policy(shell::ActivationPolicy p) override {
+    log.push_back(p == shell::ActivationPolicy::Accessory ? "policy.accessory" : "policy.regular");
+  }
+  bool request_exit(int status) override {
+    log.push_back("exit(" + std::to_string(status) + ")");
+    exit_status = status;
+    return exit_accepted;
+  }
+  [[noreturn]] void exit_now(int status) override {
+    throw ExitNow{status};
+  }
+
+  struct ExitNow {
+    int status;
+  };
+
+  std::vector<std::string> log;
+  std::optional<int> exit_status;
+  bool exit_accepted = true;
+  std::optional<shell::Error> tray_error;
+  std::optional<shell::TrayItemSpec> created_spec;
+
+private:
+  std::map<std::string, std::unique_ptr<FakeWindow>> windows_;
+  std::unique_ptr<FakeTray> tray_;
+};
+
+}  // namespace norva::fakes

@@ -1,0 +1,166 @@
+#include "lib/lifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_shell.h"
+
+namespace norva {
+namespace {
+
+using Log = std::vector<std::string>;
+using shell::WindowEvent;
+using shell::WindowEventKind;
+
+TEST(HandleWindowEvent, CloseOfMainHidesAndCancels) {
+  fakes::FakeShell shell;
+  shell.add_window("main").visible = true;
+  bool cancelled = false;
+  WindowEvent event{.kind = WindowEventKind::CloseRequested,
+                    .prevent_close = [&] { cancelled = true; }};
+  handle_window_event(shell, "main", event);
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(shell.log, Log{"main.hide"});
+}
+
+TEST(HandleWindowEvent, CloseOfMainIsCancelledEvenWhenHidingFails) {
+  fakes::FakeShell shell;
+  shell.add_window("main").fail = true;
+  bool cancelled = false;
+  WindowEvent event{.kind = WindowEventKind::CloseRequested,
+                    .prevent_close = [&] { cancelled = true; }};
+  handle_window_event(shell, "main", event);
+  EXPECT_TRUE(cancelled);
+}
+
+TEST(HandleWindowEvent, FocusLossOfPopupHidesIt) {
+  fakes::FakeShell shell;
+  shell.add_window("popup").visible = true;
+  WindowEvent event{.kind = WindowEventKind::Focused, .focused = false};
+  handle_window_event(shell, "popup", event);
+  EXPECT_EQ(shell.log, Log{"popup.hide"});
+}
+
+TEST(HandleWindowEvent, OtherEventsAndWindowsChangeNothing) {
+  struct Case {
+    const char* label;
+    WindowEventKind kind;
+    bool focused;
+  };
+  const Case cases[] = {
+      {"popup", WindowEventKind::Focused, true},          // popup gaining focus
+      {"popup", WindowEventKind::CloseRequested, false},  // popup close is let through
+      {"main", WindowEventKind::Focused, false},          // main losing focus
+      {"main", WindowEventKind::Other, false},
+      {"Main", WindowEventKind::CloseRequested, false},   // labels are case-sensitive
+      {"Popup", WindowEventKind::Focused, false},
+      {"main ", WindowEventKind::CloseRequested, false},
+  };
+  for (const auto& c : cases) {
+    fakes::FakeShell shell;
+    shell.add_window("main").visible = true;
+    shell.add_window("popup").visible = true;
+    bool cancelled = false;
+    WindowEvent event{.kind = c.kind, .focused = c.focused,
+                      .prevent_close = [&] { cancelled = true; }};
+    handle_window_event(shell, c.label, event);
+    EXPECT_TRUE(shell.log.empty()) << c.label;
+    EXPECT_FALSE(cancelled) << c.label;
+  }
+}
+
+TEST(HandleWindowEvent, MissingWindowsArePassedOver) {
+  fakes::FakeShell shell;
+  bool cancelled = false;
+  WindowEvent close{.kind = WindowEventKind::CloseRequested,
+                    .prevent_close = [&] { cancelled = true; }};
+  handle_window_event(shell, "main", close);
+  WindowEvent blur{.kind = WindowEventKind::Focused, .focused = false};
+  handle_window_event(shell, "popup", blur);
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(shell.log.empty());
+}
+
+TEST(ShowMainWindow, HidesPopupThenShowsAndFocusesMain) {
+  fakes::FakeShell shell;
+  shell.add_window("main");
+  shell.add_window("popup").visible = true;
+  show_main_window(shell);
+  EXPECT_EQ(shell.log, (Log{"popup.hide", "main.show", "main.focus"}));
+  EXPECT_TRUE(shell.window("main")->is_visible().value());
+  EXPECT_FALSE(shell.window("popup")->is_visible().value());
+}
+
+TEST(ShowMainWindow, GoesOnAfterFailuresAndSkipsMissingWindows) {
+  {
+    fakes::FakeShell shell;
+    shell.add_window("main").fail = true;
+    shell.add_window("popup").fail = true;
+    show_main_window(shell);
+    EXPECT_EQ(shell.log, (Log{"popup.hide", "main.show", "main.focus"}));
+  }
+  {
+    fakes::FakeShell shell;
+    shell.add_window("main");
+    show_main_window(shell);
+    EXPECT_EQ(shell.log, (Log{"main.show", "main.focus"}));
+  }
+  {
+    fakes::FakeShell shell;
+    shell.add_window("popup");
+    show_main_window(shell);
+    EXPECT_EQ(shell.log, Log{"popup.hide"});
+  }
+}
+
+TEST(ExitApplication, EndsTheLoopWithZero) {
+  fakes::FakeShell shell;
+  exit_application(shell);
+  EXPECT_EQ(shell.exit_status, 0);
+}
+
+TEST(ExitApplication, EndsAtOnceWithZeroWhenTheLoopCannotBeAsked) {
+  fakes::FakeShell shell;
+  shell.exit_accepted = false;
+  try {
+    exit_application(shell);
+    FAIL() << "exit_now was not called";
+  } catch (const fakes::FakeShell::ExitNow& exit) {
+    EXPECT_EQ(exit.status, 0);
+  }
+}
+
+TEST(SetupHost, MakesAnAccessoryAppAndTheTrayItem) {
+  fakes::FakeShell shell;
+  EXPECT_FALSE(setup_host(shell).has_value());
+  EXPECT_EQ(shell.log, (Log{"policy.accessory", "create_tray"}));
+  ASSERT_TRUE(shell.created_spec.has_value());
+  const auto& spec = *shell.created_spec;
+  EXPECT_EQ(spec.id, "main-tray");
+  ASSERT_EQ(spec.menu.size(), 2u);
+  EXPECT_EQ(spec.menu[0].id, "open");
+  EXPECT_EQ(spec.menu[0].text, "Open Norva");
+  EXPECT_EQ(spec.menu[1].id, "quit");
+  EXPECT_EQ(spec.menu[1].text, "Quit");
+  EXPECT_FALSE(spec.menu_on_left_click);
+  EXPECT_TRUE(spec.icon.has_value());
+  EXPECT_TRUE(spec.icon_is_template);
+  ASSERT_TRUE(spec.on_menu && spec.on_event);
+  // The menu's entries reach the shared routines.
+  shell.add_window("main");
+  shell.log.clear();
+  spec.on_menu("open");
+  EXPECT_EQ(shell.log, (Log{"main.show", "main.focus"}));
+  spec.on_menu("quit");
+  EXPECT_EQ(shell.exit_status, 0);
+}
+
+TEST(SetupHost, ReturnsTheTrayError) {
+  fakes::FakeShell shell;
+  shell.tray_error = shell::Error{"no tray"};
+  auto error = setup_host(shell);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->message, "no tray");
+}
+
+}  // namespace
+}  // namespace norva

@@ -1,0 +1,63 @@
+#include "lib/tray.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_shell.h"
+
+namespace norva {
+namespace {
+
+using shell::ButtonState;
+using shell::MouseButton;
+using shell::TrayEvent;
+using shell::TrayEventKind;
+
+class TrayHandlers : public testing::Test {
+protected:
+  fakes::FakeShell shell;
+  fakes::FakeWindow& main_window = shell.add_window("main");
+  fakes::FakeWindow& popup = shell.add_window("popup");
+};
+
+TEST_F(TrayHandlers, OnlyThePrimaryReleaseTogglesThePopup) {
+  const shell::IconRect rect{900, 0, 24, 24, true};
+  const TrayEvent ignored[] = {
+      {TrayEventKind::Click, MouseButton::Left, ButtonState::Down, rect},
+      {TrayEventKind::Click, MouseButton::Right, ButtonState::Up, rect},
+      {TrayEventKind::Click, MouseButton::Middle, ButtonState::Up, rect},
+      {TrayEventKind::DoubleClick, MouseButton::Left, ButtonState::Up, rect},
+      {TrayEventKind::Enter, MouseButton::Left, ButtonState::Up, rect},
+      {TrayEventKind::Move, MouseButton::Left, ButtonState::Up, rect},
+      {TrayEventKind::Leave, MouseButton::Left, ButtonState::Up, rect},
+  };
+  for (const TrayEvent& event : ignored) handle_tray_event(shell, event);
+  EXPECT_TRUE(shell.log.empty());
+
+  handle_tray_event(shell, {TrayEventKind::Click, MouseButton::Left, ButtonState::Up, rect});
+  EXPECT_TRUE(popup.visible);
+  ASSERT_TRUE(popup.position);
+  EXPECT_EQ(popup.position->x, 752);
+  handle_tray_event(shell, {TrayEventKind::Click, MouseButton::Left, ButtonState::Up, rect});
+  EXPECT_FALSE(popup.visible);
+}
+
+TEST_F(TrayHandlers, OpenHidesThePopupAndShowsMain) {
+  popup.visible = true;
+  handle_menu_event(shell, "open");
+  EXPECT_FALSE(popup.visible);
+  EXPECT_TRUE(main_window.visible);
+  EXPECT_EQ(shell.log, (std::vector<std::string>{"popup.hide", "main.show", "main.focus"}));
+}
+
+TEST_F(TrayHandlers, QuitEndsWithStatusZero) {
+  handle_menu_event(shell, "quit");
+  EXPECT_EQ(shell.exit_status, 0);
+}
+
+TEST_F(TrayHandlers, OtherIdsDoNothing) {
+  for (const char* id : {"", "Open", "quit ", "open_main_window"}) handle_menu_event(shell, id);
+  EXPECT_TRUE(shell.log.empty());
+}
+
+}  // namespace
+}  // namespace norva

@@ -1,0 +1,149 @@
+// Today's summary and per-day range statistics, recomputed from the task list on every render.
+// A task's whole time belongs to its own date; focus intervals are not split across days.
+import {
+  DAY_SECONDS,
+  formatShortDayLabel,
+  formatUsedTime,
+  formatUtilization,
+  toHours,
+} from "./analytics-format";
+import type { DateKey, Task } from "./task";
+import { getTodayKey, getTotalFocusSeconds, isValidDateKey, parseDateKey, toDateKey } from "./time";
+
+export {
+  DAY_SECONDS,
+  formatRangeLabel,
+  formatShortDayLabel,
+  formatUsedTime,
+  formatUtilization,
+} from "./analytics-format";
+
+export const MAX_RANGE_DAYS = 90;
+
+export type RangePreset = "today" | "last7" | "custom";
+
+export interface TaskTimeItem {
+  task: Task;
+  seconds: number;
+}
+
+export interface TodaySummary {
+  pendingItems: TaskTimeItem[];
+  completedItems: TaskTimeItem[];
+  totalSeconds: number;
+  utilizationValue: number;
+  utilizationText: string;
+  usedText: string;
+}
+
+export interface DailyStat {
+  dateKey: DateKey;
+  label: string;
+  totalSeconds: number;
+  completedCount: number;
+  pendingCount: number;
+}
+
+export interface RangeStats {
+  dailyStats: DailyStat[];
+  totalSeconds: number;
+  completedCount: number;
+  pendingCount: number;
+}
+
+export interface DailyHoursPoint {
+  label: string;
+  hours: number;
+  totalSeconds: number;
+}
+
+/** Today's tasks split by status with their live times, `today` read from the clock by default. */
+export function computeTodaySummary(
+  tasks: readonly Task[],
+  nowMs: number,
+  today: DateKey = getTodayKey(),
+): TodaySummary {
+  const pendingItems: TaskTimeItem[] = [];
+  const completedItems: TaskTimeItem[] = [];
+  let totalSeconds = 0;
+  for (const task of tasks) {
+    if (task.date !== today) continue;
+    const seconds = getTotalFocusSeconds(task, nowMs);
+    totalSeconds += seconds;
+    (task.completed ? completedItems : pendingItems).push({ task, seconds });
+  }
+  return {
+    pendingItems,
+    completedItems,
+    totalSeconds,
+    utilizationValue: Math.min(100, Math.max(0, (totalSeconds * 100) / DAY_SECONDS)),
+    utilizationText: formatUtilization(totalSeconds),
+    usedText: formatUsedTime(totalSeconds),
+  };
+}
+
+/** The day `days` calendar days before `now`'s local day (calendar stepping, DST-safe). */
+export function getDateKeyDaysAgo(days: number, now: number = Date.now()): DateKey {
+  const today = new Date(now);
+  return toDateKey(new Date(today.getFullYear(), today.getMonth(), today.getDate() - days, 12));
+}
+
+/** Every day from the earlier key to the later, both included, cut to `MAX_RANGE_DAYS`. */
+export function listRangeDateKeys(start: DateKey, end: DateKey): DateKey[] {
+  // Only empty keys reach here from the views; a malformed one would make text order meaningless.
+  if (!isValidDateKey(start) || !isValidDateKey(end)) return [];
+  const [first, last] = start <= end ? [start, end] : [end, start];
+  const firstDay = parseDateKey(first);
+  const keys: DateKey[] = [];
+  for (let offset = 0; keys.length < MAX_RANGE_DAYS; offset += 1) {
+    // Step the calendar date at noon so no daylight-saving jump can skip or repeat a day.
+    const key = toDateKey(
+      new Date(firstDay.getFullYear(), firstDay.getMonth(), firstDay.getDate() + offset, 12),
+    );
+    if (key > last) break;
+    keys.push(key);
+  }
+  return keys;
+}
+
+/** One zero-filled entry per day of the range, with the tasks of each day added in. */
+export function computeRangeStats(
+  tasks: readonly Task[],
+  start: DateKey,
+  end: DateKey,
+  nowMs: number,
+): RangeStats {
+  const dailyStats = listRangeDateKeys(start, end).map((dateKey): DailyStat => ({
+    dateKey,
+    label: formatShortDayLabel(dateKey),
+    totalSeconds: 0,
+    completedCount: 0,
+    pendingCount: 0,
+  }));
+  const byKey = new Map(dailyStats.map((day) => [day.dateKey, day]));
+  const stats: RangeStats = { dailyStats, totalSeconds: 0, completedCount: 0, pendingCount: 0 };
+  for (const task of tasks) {
+    const day = byKey.get(task.date);
+    if (!day) continue;
+    const seconds = getTotalFocusSeconds(task, nowMs);
+    day.totalSeconds += seconds;
+    stats.totalSeconds += seconds;
+    if (task.completed) {
+      day.completedCount += 1;
+      stats.completedCount += 1;
+    } else {
+      day.pendingCount += 1;
+      stats.pendingCount += 1;
+    }
+  }
+  return stats;
+}
+
+/** Bars of the time chart: hours to two decimals, exact seconds kept for the tooltip. */
+export function toDailyHoursPoints(dailyStats: readonly DailyStat[]): DailyHoursPoint[] {
+  return dailyStats.map(({ label, totalSeconds }) => ({
+    label,
+    hours: toHours(totalSeconds),
+    totalSeconds,
+  }));
+}

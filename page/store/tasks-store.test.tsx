@@ -1,0 +1,323 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { StrictMode, type ReactNode } from "react";
+import { act, render, renderHook } from "@testing-library/react";
+import type { Task } from "./task";
+import { BACKUP_KEY, TASKS_KEY, serializeTasks } from "./persistence";
+import { TasksProvider, useTasks } from "./tasks-store";
+import { makeTask } from "./test-tasks";
+import { getTodayKey } from "./time";
+
+// 10:00 local on an ordinary day.
+const START = new Date(2025, 5, 15, 10).getTime();
+const TODAY = "2025-06-15";
+
+let titles: string[];
+
+beforeEach(() => {
+  vi.useFakeTimers({ now: START });
+  localStorage.clear();
+  titles = [];
+  // A recording stand-in for the native host's message handler.
+  window.webkit = {
+    messageHandlers: {
+      norva: {
+        postMessage: ({ command, args }) => {
+          if (command === "update_menu_bar_title") titles.push(args.title as string);
+          return Promise.resolve(null);
+        },
+      },
+    },
+  };
+});
+
+afterEach(() => {
+  delete window.webkit;
+  vi.useRealTimers();
+  localStorage.clear();
+});
+
+function store(tasks: Task[]): void {
+  localStorage.setItem(TASKS_KEY, serializeTasks(tasks));
+}
+
+function mount(props: { followToday?: boolean } = {}) {
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <TasksProvider {...props}>{children}</TasksProvider>
+  );
+  return renderHook(() => useTasks(), { wrapper });
+}
+
+const advance = (ms: number) => act(() => vi.advanceTimersByTime(ms));
+const stored = () => JSON.parse(localStorage.getItem(TASKS_KEY) ?? "null") as Task[];
+
+describe("TasksProvider start-up", () => {
+  it("stores and shows the sample tasks on the first run", () => {
+    const { result } = mount();
+    expect(result.current.tasks.map((task) => task.id)).toEqual([
+      "sample-today-1",
+      "sample-today-2",
+      "sample-today-3",
+      "sample-yesterday-1",
+    ]);
+    expect(stored()).toEqual(result.current.tasks);
+    expect(result.current.selectedDate).toBe(TODAY);
+    expect(result.current.currentTimeMs).toBe(START);
+    expect(result.current.pendingTasks.map((task) => task.id)).toEqual(["sample-today-3"]);
+    expect(result.current.completedTasks.map((task) => task.id)).toEqual([
+      "sample-today-1",
+      "sample-today-2",
+    ]);
+  });
+
+  it('keeps a cleared list empty on the next start, instead of "[]" bringing the samples back', () => {
+    const first = mount();
+    act(() => first.result.current.clearAllTasks());
+    expect(localStorage.getItem(TASKS_KEY)).toBe("[]");
+    first.unmount();
+    expect(mount().result.current.tasks).toEqual([]);
+    expect(localStorage.getItem(TASKS_KEY)).toBe("[]");
+  });
+
+  it("writes the repaired list back at start-up after keeping the unreadable original", () => {
+    const text = JSON.stringify([{ ...makeTask({ id: "a" }), completed: "yes" }, { name: 1 }]);
+    localStorage.setItem(TASKS_KEY, text);
+    const { result } = mount();
+    expect(result.current.tasks).toEqual([makeTask({ id: "a" })]);
+    expect(localStorage.getItem(BACKUP_KEY)).toBe(text);
+    expect(localStorage.getItem(TASKS_KEY)).toBe(serializeTasks([makeTask({ id: "a" })]));
+  });
+
+  it("works under strict mode's double start without losing the sample tasks", () => {
+    let seen: string[] = [];
+    function Probe() {
+      const { tasks } = useTasks();
+      seen = tasks.map((task) => task.id);
+      return null;
+    }
+    render(
+      <StrictMode>
+        <TasksProvider>
+          <Probe />
+        </TasksProvider>
+      </StrictMode>,
+    );
+    expect(seen).toHaveLength(4);
+    expect(stored()).toHaveLength(4);
+  });
+});
+
+describe("useTasks", () => {
+  it("throws its message outside a provider", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(() => renderHook(() => useTasks())).toThrow(
+      "useTasks must be used inside a TasksProvider",
+    );
+  });
+});
+
+describe("operations through the store", () => {
+  it("answers add and rename at once and sees its own changes within one event", () => {
+    store([]);
+    const { result } = mount();
+    let answers: unknown[] = [];
+    act(() => {
+      answers = [
+        result.current.addTask(" One "),
+        result.current.addTask("one"),
+        result.current.addTask("Two"),
+        result.current.renameTask("missing", " "),
+      ];
+    });
+    expect(answers).toEqual([
+      { success: true },
+      { success: false, error: "A task with this name already exists for this date." },
+      { success: true },
+      { success: false, error: "Task name cannot be empty." },
+    ]);
+    expect(result.current.pendingTasks.map((task) => [task.name, task.date])).toEqual([
+      ["One", TODAY],
+      ["Two", TODAY],
+    ]);
+    expect(stored()).toEqual(result.current.tasks);
+  });
+
+  it("adds to the selected date and splits that date's tasks in list order", () => {
+    store([
+      makeTask({ id: "a", date: "2025-06-10", completed: true }),
+      makeTask({ id: "b", date: TODAY }),
+      makeTask({ id: "c", date: "2025-06-10" }),
+    ]);
+    const { result } = mount();
+    // Within one event: the popup points the store at today just before adding.
+    act(() => {
+      result.current.setSelectedDate("2025-06-10");
+      result.current.addTask("Late");
+    });
+    expect(result.current.pendingTasks.map((task) => task.id)).toEqual([
+      "c",
+      result.current.tasks[3]?.id,
+    ]);
+    expect(result.current.completedTasks.map((task) => task.id)).toEqual(["a"]);
+    const reordered = [...result.current.pendingTasks].reverse();
+    act(() => result.current.reorderPendingTasks(reordered));
+    expect(result.current.pendingTasks).toEqual(reordered);
+    expect(stored().map((task) => task.id)).toEqual(result.current.tasks.map((task) => task.id));
+  });
+
+  it("complete, delete and sample data each save the whole list", () => {
+    store([makeTask({ id: "a", date: TODAY }), makeTask({ id: "b", date: TODAY })]);
+    const { result } = mount();
+    act(() => result.current.toggleTaskRunning("a"));
+    act(() => result.current.toggleTaskCompleted("a"));
+    expect(stored()[0]).toMatchObject({ completed: true, isRunning: false });
+    act(() => result.current.deleteTask("b"));
+    expect(stored().map((task) => task.id)).toEqual(["a"]);
+    act(() => result.current.toggleTaskRunning("a"));
+    act(() => result.current.loadSampleData());
+    expect(stored()).toHaveLength(4);
+    expect(result.current.tasks.some((task) => task.isRunning)).toBe(false);
+  });
+});
+
+describe("the tick and the menu-bar title", () => {
+  it("ticks only while a task runs and sends the title each second, then the empty title once", () => {
+    store([makeTask({ id: "a", name: "Write", date: TODAY, totalFocusTime: 3600 })]);
+    const { result } = mount();
+    expect(titles).toEqual([""]);
+
+    advance(5000);
+    expect(result.current.currentTimeMs).toBe(START);
+    expect(titles).toEqual([""]);
+
+    advance(250);
+    act(() => result.current.toggleTaskRunning("a"));
+    // The previous total shows at once, without waiting for a tick.
+    expect(result.current.currentTimeMs).toBe(START + 5250);
+    expect(titles).toEqual(["", "● Write · 01:00:00"]);
+
+    advance(999);
+    expect(titles).toHaveLength(2);
+    advance(1);
+    expect(titles.at(-1)).toBe("● Write · 01:00:01");
+    // One act per second: a single act would batch the ticks into one render.
+    for (let second = 0; second < 4; second++) advance(1000);
+    expect(titles.slice(2)).toEqual([
+      "● Write · 01:00:01",
+      "● Write · 01:00:02",
+      "● Write · 01:00:03",
+      "● Write · 01:00:04",
+      "● Write · 01:00:05",
+    ]);
+
+    advance(500);
+    act(() => result.current.toggleTaskRunning("a"));
+    expect(titles.at(-1)).toBe("");
+    const count = titles.length;
+    const pausedAt = result.current.currentTimeMs;
+    advance(10_000);
+    expect(titles).toHaveLength(count);
+    expect(result.current.currentTimeMs).toBe(pausedAt);
+    expect(stored()[0]).toMatchObject({ totalFocusTime: 3605, isRunning: false });
+  });
+
+  it("sends the title after every change of the list, even when it is unchanged", () => {
+    store([]);
+    const { result } = mount();
+    act(() => void result.current.addTask("One"));
+    act(() => void result.current.renameTask(result.current.tasks[0]?.id ?? "", "Uno"));
+    expect(titles).toEqual(["", "", ""]);
+  });
+
+  it("shows a timer left running while the page was closed with the time since startedAt", () => {
+    store([
+      makeTask({
+        id: "a",
+        name: "Deep work",
+        date: TODAY,
+        isRunning: true,
+        startedAt: START - 65_000,
+      }),
+    ]);
+    mount();
+    expect(titles).toEqual(["● Deep work · 00:01:05"]);
+  });
+
+  it("keeps working when no host is present", async () => {
+    delete window.webkit;
+    store([makeTask({ id: "a", date: TODAY })]);
+    const { result } = mount();
+    act(() => result.current.toggleTaskRunning("a"));
+    advance(2000);
+    await act(async () => {});
+    expect(result.current.currentTimeMs).toBe(START + 2000);
+  });
+});
+
+describe("changes from the other window", () => {
+  it("reloads on a storage event for the task key and starts ticking for a task started there", () => {
+    store([makeTask({ id: "a", name: "Shared", date: TODAY })]);
+    const { result } = mount();
+    advance(3000);
+
+    store([
+      makeTask({ id: "a", name: "Shared", date: TODAY, isRunning: true, startedAt: START + 1000 }),
+    ]);
+    act(() => {
+      window.dispatchEvent(new StorageEvent("storage", { key: "norva-theme" }));
+    });
+    expect(result.current.tasks[0]?.isRunning).toBe(false);
+
+    act(() => {
+      window.dispatchEvent(new StorageEvent("storage", { key: TASKS_KEY }));
+    });
+    expect(result.current.tasks[0]?.isRunning).toBe(true);
+    expect(result.current.currentTimeMs).toBe(START + 3000);
+    expect(titles.at(-1)).toBe("● Shared · 00:00:02");
+    advance(1000);
+    expect(titles.at(-1)).toBe("● Shared · 00:00:03");
+  });
+
+  it("stops listening once unmounted", () => {
+    store([]);
+    const { result, unmount } = mount();
+    const before = result.current.tasks;
+    unmount();
+    store([makeTask({ id: "x" })]);
+    window.dispatchEvent(new StorageEvent("storage", { key: TASKS_KEY }));
+    expect(result.current.tasks).toBe(before);
+  });
+});
+
+describe("the selected date across midnight", () => {
+  const LATE = new Date(2025, 5, 15, 23, 59, 58).getTime();
+
+  it("stays on the creation day by default, so adds go to the day now called Yesterday", () => {
+    vi.setSystemTime(LATE);
+    store([makeTask({ id: "a", date: TODAY, isRunning: true, startedAt: LATE })]);
+    const { result } = mount();
+    advance(5000);
+    expect(getTodayKey()).toBe("2025-06-16");
+    act(() => void result.current.addTask("After midnight"));
+    expect(result.current.selectedDate).toBe(TODAY);
+    expect(result.current.tasks.at(-1)?.date).toBe(TODAY);
+  });
+
+  it("follows the new day with followToday, also without a tick", () => {
+    vi.setSystemTime(LATE);
+    store([makeTask({ id: "a", date: TODAY })]);
+    const { result } = mount({ followToday: true });
+    vi.setSystemTime(LATE + 5000);
+    act(() => void result.current.addTask("After midnight"));
+    expect(result.current.tasks.at(-1)?.date).toBe("2025-06-16");
+    expect(result.current.selectedDate).toBe("2025-06-16");
+    expect(result.current.pendingTasks.map((task) => task.name)).toEqual(["After midnight"]);
+  });
+
+  it("moves to the new day on the tick with followToday", () => {
+    vi.setSystemTime(LATE);
+    store([makeTask({ id: "a", date: TODAY, isRunning: true, startedAt: LATE })]);
+    const { result } = mount({ followToday: true });
+    advance(3000);
+    expect(result.current.selectedDate).toBe("2025-06-16");
+  });
+});

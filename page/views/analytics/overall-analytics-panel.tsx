@@ -1,0 +1,88 @@
+import { CircleCheck, Clock, ListTodo } from "lucide-react";
+import { useState } from "react";
+import { computeRangeStats, getDateKeyDaysAgo, type RangePreset } from "../../store/analytics";
+import type { DateKey } from "../../store/task";
+import { useTasks } from "../../store/tasks-store";
+import { formatDuration, getTodayKey } from "../../store/time";
+import { mergeClassNames } from "../../widgets/merge-class-names";
+import { DailyCharts } from "./daily-charts";
+import { DateRangePicker } from "./date-range-picker";
+import { StatTiles } from "./stat-tiles";
+
+const PRESETS: readonly { value: RangePreset; label: string }[] = [
+  { value: "today", label: "Today" },
+  { value: "last7", label: "Last 7 Days" },
+  { value: "custom", label: "Custom Range" },
+];
+
+interface Range {
+  start: DateKey;
+  end: DateKey;
+}
+
+export function OverallAnalyticsPanel() {
+  const { tasks, currentTimeMs } = useTasks();
+  const [preset, setPreset] = useState<RangePreset>("today");
+  const [range, setRange] = useState<Range>(() => {
+    const today = getTodayKey();
+    return { start: today, end: today };
+  });
+  const stats = computeRangeStats(tasks, range.start, range.end, currentTimeMs);
+
+  const choosePreset = (next: RangePreset) => {
+    setPreset(next);
+    // "Custom Range" keeps whatever range is shown and lets the picker change it.
+    if (next === "custom") return;
+    const today = getTodayKey();
+    setRange({ start: next === "last7" ? getDateKeyDaysAgo(6) : today, end: today });
+  };
+
+  return (
+    <section aria-label="Overall Analytics" className="flex flex-col gap-5">
+      <div className="flex flex-wrap items-center justify-between gap-3">
+        <h2 className="text-base font-semibold text-foreground">Overall Analytics</h2>
+        <div className="inline-flex rounded-lg bg-muted p-1">
+          {PRESETS.map(({ value, label }) => (
+            <button
+              key={value}
+              type="button"
+              data-preset={value}
+              data-active={value === preset || undefined}
+              onClick={() => choosePreset(value)}
+              className={mergeClassNames(
+                "cursor-pointer rounded-md px-3 py-1 text-xs font-medium transition-all",
+                value === preset
+                  ? "bg-background text-foreground shadow-xs"
+                  : "text-muted-foreground hover:text-foreground",
+              )}
+            >
+              {label}
+            </button>
+          ))}
+        </div>
+      </div>
+      {preset === "custom" && (
+        <div className="flex gap-3">
+          <DateRangePicker
+            startDate={range.start}
+            endDate={range.end}
+            onChangeRange={(start, end) => setRange({ start, end })}
+          />
+        </div>
+      )}
+      <StatTiles
+        tiles={[
+          {
+            label: "Total Time",
+            value: formatDuration(stats.totalSeconds),
+            icon: Clock,
+            monospace: true,
+          },
+          { label: "Completed", value: stats.completedCount, icon: CircleCheck },
+          { label: "Pending", value: stats.pendingCount, icon: ListTodo },
+        ]}
+      />
+      <DailyCharts dailyStats={stats.dailyStats} />
+    </section>
+  );
+}

@@ -1,0 +1,47 @@
+import { ChartColumn, SquareCheckBig } from "lucide-react";
+import { lazy, Suspense } from "react";
+import { Tabs, TabsContent, TabsList, TabsTrigger } from "../widgets/tabs";
+import { ClearAllButton } from "./clear-all-button";
+import { TasksView } from "./tasks/tasks-view";
+import { ThemeSwitch } from "./theme-switch";
+
+// Its own chunk, so the popup window never loads the charting code.
+const AnalyticsView = lazy(() =>
+  import("./analytics/analytics-view").then((module) => ({ default: module.AnalyticsView })),
+);
+
+export function MainLayout() {
+  return (
+    <main className="flex min-h-screen flex-col bg-background text-foreground">
+      <Tabs defaultValue="tasks" className="flex-1 gap-0">
+        <header className="grid grid-cols-[1fr_auto_1fr] items-center border-b border-border px-6 py-3">
+          <h1 className="text-sm font-semibold tracking-tight text-foreground">Norva</h1>
+          <TabsList aria-label="Main sections">
+            <TabsTrigger value="tasks">
+              <SquareCheckBig className="size-4" />
+              Tasks
+            </TabsTrigger>
+            <TabsTrigger value="analytics">
+              <ChartColumn className="size-4" />
+              Analytics
+            </TabsTrigger>
+          </TabsList>
+          <div className="flex items-center justify-end gap-2">
+            <ClearAllButton />
+            <ThemeSwitch />
+          </div>
+        </header>
+        <div className="mx-auto flex w-full max-w-3xl flex-1 flex-col p-6">
+          <TabsContent value="tasks" className="flex flex-col">
+            <TasksView />
+          </TabsContent>
+          <TabsContent value="analytics" className="flex flex-col">
+            <Suspense fallback={null}>
+              <AnalyticsView />
+            </Suspense>
+          </TabsContent>
+        </div>
+      </Tabs>
+    </main>
+  );
+}

@@ -1,0 +1,130 @@
+import { ExternalLink, ListTodo, Power, X } from "lucide-react";
+import { useEffect, useState } from "react";
+import { invoke } from "../../host-bridge";
+import type { Task } from "../../store/task";
+import { useTasks } from "../../store/tasks-store";
+import { getTodayKey } from "../../store/time";
+import { Button } from "../../widgets/button";
+import { AddTaskForm } from "../tasks/add-task-form";
+import { DeleteTaskDialog } from "../tasks/delete-task-dialog";
+import { useThemeChoice } from "../theme";
+import { PopupTaskRow } from "./popup-task-row";
+import { selectPopupTasks } from "./popup-tasks";
+
+/** Window commands only notify the host; a refused or failed one changes nothing here. */
+function sendCommand(command: string) {
+  invoke(command).catch(() => {});
+}
+
+export function PopupView() {
+  useThemeChoice();
+  const {
+    tasks,
+    currentTimeMs,
+    setSelectedDate,
+    addTask,
+    toggleTaskRunning,
+    toggleTaskCompleted,
+    renameTask,
+    deleteTask,
+  } = useTasks();
+  const [awaitingDelete, setAwaitingDelete] = useState<Task | null>(null);
+
+  useEffect(() => {
+    // Only the rounded panel should be painted; the window's corners stay see-through.
+    document.documentElement.style.background = "transparent";
+    document.body.style.background = "transparent";
+  }, []);
+
+  // Read on every drawing so a popup left loaded past midnight moves to the new day.
+  const todayKey = getTodayKey();
+  const listed = selectPopupTasks(tasks, todayKey);
+
+  // The store adds to its selected date; point it at today first, since this page may have
+  // been loaded on an earlier day. The store takes the new date at once, not at the next render.
+  const addForToday = (name: string) => {
+    setSelectedDate(getTodayKey());
+    return addTask(name);
+  };
+
+  return (
+    <main
+      data-slot="popup-view"
+      className="flex h-screen w-screen flex-col overflow-hidden rounded-2xl border border-border bg-background text-foreground shadow-xl"
+    >
+      <header className="flex items-center justify-between border-b border-border px-4 py-3">
+        <div className="flex items-center gap-2">
+          <h1 className="text-sm font-semibold">Today&apos;s Tasks</h1>
+          <span
+            data-slot="popup-count"
+            className="rounded bg-muted px-1.5 py-0.5 text-xs text-muted-foreground"
+          >
+            {listed.length}
+          </span>
+        </div>
+        <Button
+          variant="ghost"
+          size="icon-xs"
+          aria-label="Close popup"
+          title="Close"
+          onClick={() => sendCommand("close_popup_window")}
+        >
+          <X className="size-3.5" />
+        </Button>
+      </header>
+      <section className="border-b border-border p-3">
+        <AddTaskForm selectedDate={todayKey} displayDate="Today" onAddTask={addForToday} />
+      </section>
+      <div className="flex flex-1 flex-col gap-2 overflow-y-auto p-3">
+        {listed.length > 0 ? (
+          <ul aria-label="Today's open tasks" className="flex flex-col gap-2">
+            {listed.map((task) => (
+              <PopupTaskRow
+                key={task.id}
+                task={task}
+                currentTimeMs={currentTimeMs}
+                onToggleRunning={toggleTaskRunning}
+                onToggleCompleted={toggleTaskCompleted}
+                onRename={renameTask}
+                onRequestDelete={setAwaitingDelete}
+              />
+            ))}
+          </ul>
+        ) : (
+          <div className="flex flex-1 flex-col items-center justify-center p-4 text-center">
+            <ListTodo aria-hidden="true" className="mb-2 size-6 text-muted-foreground" />
+            <p className="text-xs font-medium text-foreground">No pending tasks for today</p>
+          </div>
+        )}
+      </div>
+      <footer className="flex items-center gap-2 border-t border-border p-3">
+        <Button
+          variant="secondary"
+          className="flex-1"
+          onClick={() => sendCommand("open_main_window")}
+        >
+          <ExternalLink className="size-3.5" />
+          Open Full App
+        </Button>
+        <Button
+          variant="ghost"
+          aria-label="Quit Norva"
+          title="Quit Norva"
+          className="text-muted-foreground hover:text-destructive"
+          onClick={() => sendCommand("quit_app")}
+        >
+          <Power className="size-3.5" />
+          Quit
+        </Button>
+      </footer>
+      <DeleteTaskDialog
+        task={awaitingDelete}
+        onConfirm={() => {
+          if (awaitingDelete) deleteTask(awaitingDelete.id);
+          setAwaitingDelete(null);
+        }}
+        onCancel={() => setAwaitingDelete(null)}
+      />
+    </main>
+  );
+}

@@ -1,0 +1,52 @@
+import { AnimatePresence, Reorder } from "motion/react";
+import type { Task, TaskResult } from "../../store/task";
+import { TaskRow } from "./task-row";
+
+interface PendingTaskListProps {
+  tasks: Task[];
+  currentTimeMs: number;
+  onReorder: (tasks: Task[]) => void;
+  onToggleRunning: (id: string) => void;
+  onToggleCompleted: (id: string) => void;
+  onRename: (id: string, name: string) => TaskResult;
+  onRequestDelete: (task: Task) => void;
+}
+
+/**
+ * The day's open tasks, reorderable by the row handles or the keyboard. The list kit works on
+ * task ids rather than task records: a reload from the other window replaces every record, and
+ * a drag or keyboard grab in progress must still recognise its rows.
+ */
+export function PendingTaskList({
+  tasks,
+  currentTimeMs,
+  onReorder,
+  ...rowHandlers
+}: PendingTaskListProps) {
+  const reorder = (ids: string[]) => {
+    const byId = new Map(tasks.map((task) => [task.id, task]));
+    onReorder(ids.flatMap((id) => byId.get(id) ?? []));
+  };
+
+  return (
+    <Reorder.Group
+      axis="y"
+      values={tasks.map((task) => task.id)}
+      onReorder={reorder}
+      aria-label="Pending tasks"
+      className="flex flex-col gap-2"
+    >
+      <AnimatePresence initial={false}>
+        {tasks.map((task) => (
+          <TaskRow
+            key={task.id}
+            task={task}
+            currentTimeMs={currentTimeMs}
+            allowReorder
+            {...rowHandlers}
+          />
+        ))}
+      </AnimatePresence>
+    </Reorder.Group>
+  );
+}

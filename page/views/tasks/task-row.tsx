@@ -1,0 +1,155 @@
+import { GripVertical, Pause, Pencil, Play, Trash } from "lucide-react";
+import { motion, Reorder, useDragControls } from "motion/react";
+import { useState, type ReactNode } from "react";
+import type { Task, TaskResult } from "../../store/task";
+import { formatDuration, getTotalFocusSeconds } from "../../store/time";
+import { Button } from "../../widgets/button";
+import { mergeClassNames } from "../../widgets/merge-class-names";
+import { CompletionBox } from "./completion-box";
+import { RenameTaskForm } from "./rename-task-form";
+import { ROW_AT_REST, ROW_DRAGGED, ROW_ENTER, ROW_LEAVE, ROW_TRANSITION } from "./row-motion";
+
+interface TaskRowProps {
+  task: Task;
+  currentTimeMs: number;
+  allowReorder?: boolean;
+  onToggleRunning?: (id: string) => void;
+  onToggleCompleted: (id: string) => void;
+  onRename: (id: string, name: string) => TaskResult;
+  onRequestDelete: (task: Task) => void;
+}
+
+export function TaskRow({
+  task,
+  currentTimeMs,
+  allowReorder = false,
+  onToggleRunning,
+  onToggleCompleted,
+  onRename,
+  onRequestDelete,
+}: TaskRowProps) {
+  const [isRenaming, setIsRenaming] = useState(false);
+  const dragControls = useDragControls();
+  const { name, completed, isRunning } = task;
+
+  const content = isRenaming ? (
+    <RenameTaskForm
+      taskId={task.id}
+      initialName={name}
+      onRename={onRename}
+      onDone={() => setIsRenaming(false)}
+    />
+  ) : (
+    <div className="flex items-center justify-between gap-3">
+      <div className="flex min-w-0 items-center gap-2.5">
+        {allowReorder && (
+          <button
+            type="button"
+            aria-label={`Drag to reorder ${name}`}
+            title="Drag to reorder"
+            className="cursor-grab touch-none text-muted-foreground hover:text-foreground active:cursor-grabbing"
+            onPointerDown={(event) => dragControls.start(event)}
+          >
+            <GripVertical aria-hidden="true" className="size-4" />
+          </button>
+        )}
+        {isRunning && (
+          <span aria-hidden="true" className="size-2 shrink-0 rounded-full bg-emerald-500" />
+        )}
+        <span
+          data-slot="task-name"
+          className={mergeClassNames(
+            "truncate font-medium",
+            completed && "text-muted-foreground line-through",
+          )}
+        >
+          {name}
+        </span>
+      </div>
+      <div className="flex shrink-0 items-center gap-1.5">
+        <span
+          data-slot="task-time"
+          className={mergeClassNames(
+            "mr-1 font-mono text-xs tabular-nums",
+            isRunning
+              ? "font-semibold text-emerald-600 dark:text-emerald-400"
+              : "text-muted-foreground",
+          )}
+        >
+          {formatDuration(getTotalFocusSeconds(task, currentTimeMs))}
+        </span>
+        {!completed && onToggleRunning && (
+          <Button
+            variant={isRunning ? "default" : "ghost"}
+            size="icon-sm"
+            aria-label={`${isRunning ? "Pause" : "Play"} timer for ${name}`}
+            title={isRunning ? "Pause timer" : "Play timer"}
+            onClick={() => onToggleRunning(task.id)}
+          >
+            {isRunning ? <Pause className="size-3.5" /> : <Play className="size-3.5" />}
+          </Button>
+        )}
+        <Button
+          variant="ghost"
+          size="icon-sm"
+          aria-label={`Rename ${name}`}
+          title="Rename task"
+          className="text-muted-foreground hover:text-foreground"
+          onClick={() => setIsRenaming(true)}
+        >
+          <Pencil className="size-3.5" />
+        </Button>
+        <Button
+          variant="ghost"
+          size="icon-sm"
+          aria-label={`Delete ${name}`}
+          title="Delete task"
+          className="text-muted-foreground hover:text-destructive"
+          onClick={() => onRequestDelete(task)}
+        >
+          <Trash className="size-3.5" />
+        </Button>
+        <CompletionBox task={task} onToggle={() => onToggleCompleted(task.id)} />
+      </div>
+    </div>
+  );
+
+  const className = mergeClassNames(
+    "flex flex-col gap-2 rounded-lg border px-4 py-3 text-sm text-card-foreground transition-colors select-none",
+    isRunning ? "border-emerald-500/50 bg-emerald-500/10" : "border-border bg-card",
+  );
+
+  return allowReorder ? (
+    <Reorder.Item
+      value={task.id}
+      data-slot="task-row"
+      dragListener={false}
+      dragControls={dragControls}
+      initial={ROW_ENTER}
+      animate={ROW_AT_REST}
+      exit={ROW_LEAVE}
+      whileDrag={ROW_DRAGGED}
+      transition={ROW_TRANSITION}
+      className={className}
+    >
+      {content}
+    </Reorder.Item>
+  ) : (
+    <StaticRow className={className}>{content}</StaticRow>
+  );
+}
+
+function StaticRow({ className, children }: { className: string; children: ReactNode }) {
+  return (
+    <motion.li
+      data-slot="task-row"
+      initial={ROW_ENTER}
+      animate={ROW_AT_REST}
+      exit={ROW_LEAVE}
+      transition={ROW_TRANSITION}
+      className={className}
+    >
+      {children}
+    </motion.li>
+  );
+}
