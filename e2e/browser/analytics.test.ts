@@ -142,7 +142,8 @@ describe("Today's Summary", () => {
         startedAt: NOW - 10_000,
       },
     ]);
-    await page.clock.pauseAt(NOW + 5000);
+    // Far enough ahead that a slow page load cannot have passed it.
+    await page.clock.pauseAt(NOW + 60_000);
     const today = panel(page, "Today's Summary");
     await expect.poll(() => today.getByText("Running", { exact: true }).count()).toBe(1);
 

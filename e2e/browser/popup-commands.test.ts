@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { startSession, type Session } from "./harness";
-import { seedTasks, storedTasks, task } from "./tasks-fixtures";
+import { eventually, seedTasks, storedTasks, task } from "./tasks-fixtures";
 
 interface Message {
   command: string;
@@ -99,9 +99,11 @@ describe("running task", () => {
     expect(await pause.getAttribute("data-slot")).toBe("button");
 
     const before = (await titles(page)).length;
-    console.log(await titles(page), await page.evaluate(() => new Date().toString()));
-    await page.clock.runFor(3000);
-    console.log(await titles(page), await page.evaluate(() => new Date().toString()));
+    // One second at a time: React would fold several ticks fired at once into one drawing.
+    for (const second of [1, 2, 3]) {
+      await page.clock.runFor(1000);
+      await eventually(async () => (await titles(page)).length).toBe(before + second);
+    }
     expect(await row.locator('[data-slot="task-time"]').textContent()).toBe("01:00:03");
     expect((await titles(page)).slice(before)).toEqual([
       "● Deep work · 01:00:01",

@@ -1,6 +1,6 @@
 #include "shell/gtk/tray/context_menu.h"
 
-#include <memory>
+
 
 namespace norva::shell::gtk {
 

@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* kInterface = "com.canonical.dbusmenu";
 
-constexpr const char* kIntrospection = R"(<node>
+constexpr const char* kIntrospection = R"xml(<node>
   <interface name="com.canonical.dbusmenu">
     <method name="GetLayout">
       <arg type="i" name="parentId" direction="in"/>
@@ -63,7 +63,7 @@ constexpr const char* kIntrospection = R"(<node>
     <property name="Status" type="s" access="read"/>
     <property name="IconThemePath" type="as" access="read"/>
   </interface>
-</node>)";
+</node>)xml";
 
 // The menu never changes, so its layout has one revision.
 constexpr guint32 kRevision = 1;

@@ -16,7 +16,7 @@ std::optional<Rgb> tray_manager_foreground() {
   Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
   const int screen = gdk_x11_screen_get_screen_number(gdk_display_get_default_screen(display));
   const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
-  const Window owner = XGetSelectionOwner(xdisplay, XInternAtom(xdisplay, selection.c_str(), 0));
+  const ::Window owner = XGetSelectionOwner(xdisplay, XInternAtom(xdisplay, selection.c_str(), 0));
   if (owner == None) return std::nullopt;
 
   Atom type = None;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kInterface = "org.kde.StatusNotifierItem";
 
-constexpr const char* kIntrospection = R"(<node>
+constexpr const char* kIntrospection = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
     <property name="Category" type="s" access="read"/>
     <property name="Id" type="s" access="read"/>
@@ -63,7 +63,7 @@ constexpr const char* kIntrospection = R"(<node>
       <arg name="guide" type="s"/>
     </signal>
   </interface>
-</node>)";
+</node>)xml";
 
 GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
 

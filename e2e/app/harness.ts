@@ -1,0 +1,345 @@
+// Runs the real Norva executable on a private X display (Xvfb + openbox) with a private
+// session bus and a throw-away HOME, and lets tests look at its windows and drive its
+// web views through WebKit's own WebDriver.
+import { spawn, execFile, type ChildProcess } from "node:child_process";
+import { mkdtemp, mkdir, rm } from "node:fs/promises";
+import { existsSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { promisify } from "node:util";
+
+const run = promisify(execFile);
+
+export const BUILD_DIR =
+  process.env.NORVA_BUILD_DIR ?? resolve(import.meta.dirname, "../../build/host");
+export const NORVA = join(BUILD_DIR, "norva");
+// The same program with WebKit automation allowed; built only for tests.
+export const NORVA_AUTOMATION = join(BUILD_DIR, "norva-automation");
+
+export interface Desktop {
+  display: string;
+  home: string;
+  env: NodeJS.ProcessEnv;
+  /** Runs an X tool (xdotool, xwininfo, xprop, import) against this display. */
+  x(command: string, args: string[]): Promise<string>;
+  screenshot(name: string): Promise<string>;
+  close(): Promise<void>;
+}
+
+export interface XWindow {
+  id: string;
+  role: string;
+  name: string;
+  width: number;
+  height: number;
+  mapped: boolean;
+}
+
+export interface RunningApp {
+  process: ChildProcess;
+  pid: number;
+  /** Resolves with the exit status (or the signal's name) once the process ends. */
+  exited: Promise<number | string>;
+  output(): string;
+  /** Set when started with `automation`. */
+  driver?: WebDriver;
+  stop(): Promise<void>;
+}
+
+const children = new Set<ChildProcess>();
+
+function track(child: ChildProcess): ChildProcess {
+  children.add(child);
+  child.once("exit", () => children.delete(child));
+  return child;
+}
+
+function exitOf(child: ChildProcess): Promise<number | string> {
+  return new Promise((resolvePromise) => {
+    if (child.exitCode !== null) return resolvePromise(child.exitCode);
+    if (child.signalCode !== null) return resolvePromise(child.signalCode);
+    child.once("exit", (code, signal) => resolvePromise(code ?? signal ?? "unknown"));
+  });
+}
+
+async function kill(child: ChildProcess, timeoutMs = 5000): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const done = exitOf(child);
+  child.kill("SIGTERM");
+  const timer = setTimeout(() => child.kill("SIGKILL"), timeoutMs);
+  await done;
+  clearTimeout(timer);
+}
+
+export function sleep(ms: number): Promise<void> {
+  return new Promise((r) => setTimeout(r, ms));
+}
+
+/** Polls `probe` until it returns a value that is not undefined/false. */
+export async function waitFor<T>(
+  what: string,
+  probe: () => Promise<T | undefined | false> | T | undefined | false,
+  timeoutMs = 30_000,
+): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  let lastError: unknown;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value !== undefined && value !== false) return value as T;
+    } catch (error) {
+      lastError = error;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`timed out waiting for ${what}${lastError ? `: ${String(lastError)}` : ""}`);
+    }
+    await sleep(200);
+  }
+}
+
+export async function freePort(): Promise<number> {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const address = server.address();
+      const port = typeof address === "object" && address ? address.port : 0;
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+function readLine(stream: NodeJS.ReadableStream, what: string): Promise<string> {
+  return new Promise((resolveLine, reject) => {
+    let text = "";
+    const timer = setTimeout(() => reject(new Error(`no ${what} within 15 s`)), 15_000);
+    stream.on("data", (chunk: Buffer) => {
+      text += chunk.toString();
+      const newline = text.indexOf("\n");
+      if (newline >= 0) {
+        clearTimeout(timer);
+        resolveLine(text.slice(0, newline).trim());
+      }
+    });
+  });
+}
+
+/** Xvfb on a free display, openbox for focus, a private dbus-daemon, a temporary HOME. */
+export async function startDesktop(): Promise<Desktop> {
+  const root = await mkdtemp(join(tmpdir(), "norva-app-"));
+  const home = join(root, "home");
+  const runtime = join(root, "runtime");
+  await mkdir(home, { recursive: true });
+  await mkdir(runtime, { recursive: true, mode: 0o700 });
+  const owned: ChildProcess[] = [];
+  const closeAll = async () => {
+    for (const child of owned.reverse()) await kill(child);
+    await rm(root, { recursive: true, force: true });
+  };
+
+  try {
+    // -displayfd picks a free display number and writes it to fd 3.
+    const xvfb = track(
+      spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
+        stdio: ["ignore", "ignore", "ignore", "pipe"],
+      }),
+    );
+    owned.push(xvfb);
+    const display = `:${await readLine(xvfb.stdio[3] as NodeJS.ReadableStream, "display number")}`;
+
+    const env: NodeJS.ProcessEnv = {
+      PATH: process.env.PATH,
+      LANG: "C.UTF-8",
+      DISPLAY: display,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, ".config"),
+      XDG_DATA_HOME: join(home, ".local/share"),
+      XDG_CACHE_HOME: join(home, ".cache"),
+      XDG_RUNTIME_DIR: runtime,
+      GDK_BACKEND: "x11",
+      // Accessibility helpers would otherwise be started on the bus and outlive the test.
+      NO_AT_BRIDGE: "1",
+    };
+
+    const bus = track(
+      spawn(
+        "dbus-daemon",
+        ["--session", "--nofork", "--print-address=1", `--address=unix:path=${join(root, "bus")}`],
+        { env, stdio: ["ignore", "pipe", "ignore"] },
+      ),
+    );
+    owned.push(bus);
+    env.DBUS_SESSION_BUS_ADDRESS = await readLine(bus.stdout!, "bus address");
+
+    const wm = track(spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" }));
+    owned.push(wm);
+
+    const x = async (command: string, args: string[]) => (await run(command, args, { env })).stdout;
+    // openbox is ready once it owns the root window's supporting-WM property.
+    await waitFor("openbox", async () =>
+      (await x("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"])).includes("window id"),
+    );
+
+    let shots = 0;
+    return {
+      display,
+      home,
+      env,
+      x,
+      async screenshot(name) {
+        const dir = resolve(import.meta.dirname, "../../build/test-results/screenshots");
+        await mkdir(dir, { recursive: true });
+        const file = join(dir, `${String(++shots).padStart(2, "0")}-${name}.png`);
+        await x("import", ["-window", "root", file]);
+        return file;
+      },
+      close: closeAll,
+    };
+  } catch (error) {
+    await closeAll();
+    throw error;
+  }
+}
+
+/** Every X window owned by `pid`, mapped or not. */
+export async function windowsOf(desktop: Desktop, pid: number): Promise<XWindow[]> {
+  let ids: string[];
+  try {
+    ids = (await desktop.x("xdotool", ["search", "--pid", String(pid)])).split(/\s+/).filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+  const windows: XWindow[] = [];
+  for (const id of ids) {
+    try {
+      const info = await desktop.x("xwininfo", ["-id", id]);
+      const props = await desktop.x("xprop", ["-id", id, "WM_WINDOW_ROLE", "WM_NAME"]);
+      const num = (label: string) => Number(new RegExp(`${label}:\\s+(\\d+)`).exec(info)?.[1]);
+      windows.push({
+        id,
+        role: /WM_WINDOW_ROLE\(STRING\) = "([^"]*)"/.exec(props)?.[1] ?? "",
+        name: /WM_NAME\([A-Z_0-9]+\) = "([^"]*)"/.exec(props)?.[1] ?? "",
+        width: num("Width"),
+        height: num("Height"),
+        mapped: /Map State:\s+IsViewable/.test(info),
+      });
+    } catch {
+      // The window went away between the search and the query.
+    }
+  }
+  return windows;
+}
+
+/** The window that carries a role (GTK sets WM_WINDOW_ROLE from gtk_window_set_role). */
+export async function windowByRole(desktop: Desktop, pid: number, role: string) {
+  return (await windowsOf(desktop, pid)).find((w) => w.role === role);
+}
+
+/** Starts Norva; with `automation`, also connects a WebDriver session to its main view. */
+export async function startApp(
+  desktop: Desktop,
+  options: { automation?: boolean; executable?: string } = {},
+): Promise<RunningApp> {
+  const executable = options.executable ?? (options.automation ? NORVA_AUTOMATION : NORVA);
+  if (!existsSync(executable)) throw new Error(`${executable} is missing; run scripts/build.sh`);
+  const env = { ...desktop.env };
+  let inspectorPort = 0;
+  if (options.automation) {
+    inspectorPort = await freePort();
+    env.WEBKIT_INSPECTOR_SERVER = `127.0.0.1:${inspectorPort}`;
+  }
+  const child = track(spawn(executable, [], { env, stdio: ["ignore", "pipe", "pipe"] }));
+  let output = "";
+  child.stdout!.on("data", (d: Buffer) => (output += d.toString()));
+  child.stderr!.on("data", (d: Buffer) => (output += d.toString()));
+  const app: RunningApp = {
+    process: child,
+    pid: child.pid!,
+    exited: exitOf(child),
+    output: () => output,
+    async stop() {
+      await app.driver?.close();
+      await kill(child);
+    },
+  };
+  if (options.automation) {
+    try {
+      app.driver = await WebDriver.connect(desktop, inspectorPort);
+    } catch (error) {
+      await app.stop();
+      throw new Error(`${String(error)}\n--- app output ---\n${output}`);
+    }
+  }
+  return app;
+}
+
+/** A W3C WebDriver session on WebKitWebDriver attached to an already running program. */
+export class WebDriver {
+  private constructor(
+    private readonly driver: ChildProcess,
+    private readonly base: string,
+  ) {}
+
+  static async connect(desktop: Desktop, inspectorPort: number): Promise<WebDriver> {
+    const port = await freePort();
+    const driver = track(
+      spawn("WebKitWebDriver", [`--port=${port}`, `--target=127.0.0.1:${inspectorPort}`], {
+        env: desktop.env,
+        stdio: "ignore",
+      }),
+    );
+    const server = `http://127.0.0.1:${port}`;
+    const created = await waitFor("a WebDriver session", async () => {
+      const response = await fetch(`${server}/session`, {
+        method: "POST",
+        body: JSON.stringify({ capabilities: { alwaysMatch: {} } }),
+      });
+      const body = (await response.json()) as { value: { sessionId?: string } };
+      return body.value.sessionId;
+    });
+    return new WebDriver(driver, `${server}/session/${created}`);
+  }
+
+  private async call<T>(method: string, path: string, body?: unknown): Promise<T> {
+    const response = await fetch(`${this.base}${path}`, {
+      method,
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = (await response.json()) as { value: T & { error?: string; message?: string } };
+    if (!response.ok) throw new Error(`${method} ${path}: ${json.value?.error} ${json.value?.message}`);
+    return json.value;
+  }
+
+  /** Runs `script` (a function body) in the current page; `return` gives the result. */
+  execute<T>(script: string, args: unknown[] = []): Promise<T> {
+    return this.call<T>("POST", "/execute/sync", { script, args });
+  }
+
+  /** Like execute, but `arguments[arguments.length - 1]` is the callback that resolves it. */
+  executeAsync<T>(script: string, args: unknown[] = []): Promise<T> {
+    return this.call<T>("POST", "/execute/async", { script, args });
+  }
+
+  url(): Promise<string> {
+    return this.call<string>("GET", "/url");
+  }
+
+  handles(): Promise<string[]> {
+    return this.call<string[]>("GET", "/window/handles");
+  }
+
+  switchTo(handle: string): Promise<unknown> {
+    return this.call("POST", "/window", { handle });
+  }
+
+  async close(): Promise<void> {
+    await fetch(this.base, { method: "DELETE" }).catch(() => undefined);
+    await kill(this.driver);
+  }
+}
+
+/** Last resort for a failed test: nothing started here survives the run. */
+export async function killEverything(): Promise<void> {
+  await Promise.all([...children].map((child) => kill(child, 2000)));
+}

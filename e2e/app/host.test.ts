@@ -1,0 +1,203 @@
+// The real program under Xvfb + openbox: its windows, its embedded page, one instance per
+// session, persistence across restarts and a clean exit.
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import {
+  killEverything,
+  sleep,
+  startApp,
+  startDesktop,
+  waitFor,
+  windowByRole,
+  windowsOf,
+  type Desktop,
+  type RunningApp,
+} from "./harness";
+
+let desktop: Desktop;
+const running: RunningApp[] = [];
+
+async function launch(options: { automation?: boolean } = {}) {
+  const app = await startApp(desktop, options);
+  running.push(app);
+  return app;
+}
+
+/** The page's own report of what it drew: its title and what React put into #root. */
+async function renderedPage(app: RunningApp) {
+  return waitFor("the page to render into #root", async () => {
+    const report = await app.driver!.execute<{ title: string; children: number; text: string }>(
+      `const root = document.getElementById("root");
+       return { title: document.title, children: root ? root.childElementCount : -1,
+                text: document.body.innerText };`,
+    );
+    return report.children > 0 && report;
+  });
+}
+
+/** Sends a command through the real bridge, as the page does; resolves with its answer. */
+function invoke(app: RunningApp, command: string, args?: Record<string, unknown>) {
+  return app.driver!.executeAsync<{ ok: boolean; value: unknown }>(
+    `const done = arguments[arguments.length - 1];
+     window.webkit.messageHandlers.norva.postMessage({ command: arguments[0], args: arguments[1] })
+       .then((value) => done({ ok: true, value }), (e) => done({ ok: false, value: String(e) }));`,
+    [command, args ?? {}],
+  );
+}
+
+beforeAll(async () => {
+  desktop = await startDesktop();
+});
+
+afterEach(async () => {
+  for (const app of running.splice(0)) await app.stop();
+});
+
+afterAll(async () => {
+  await desktop?.close();
+  await killEverything();
+});
+
+describe("the program", () => {
+  it("starts with main shown at 800 x 600 titled Norva and popup created hidden", async () => {
+    const app = await launch();
+    const main = await waitFor("main to be mapped", async () => {
+      const w = await windowByRole(desktop, app.pid, "main");
+      return w?.mapped && w;
+    });
+    expect(main).toMatchObject({ name: "Norva", width: 800, height: 600 });
+    const popup = await windowByRole(desktop, app.pid, "popup");
+    expect(popup).toMatchObject({ width: 320, height: 400, mapped: false });
+    // Exactly these two windows carry a role: no others are created.
+    const roles = (await windowsOf(desktop, app.pid)).map((w) => w.role).filter(Boolean);
+    expect(roles.sort()).toEqual(["main", "popup"]);
+    await desktop.screenshot("started");
+  });
+
+  it("renders the embedded page in both windows from one secure origin", async () => {
+    const app = await launch({ automation: true });
+    const page = await renderedPage(app);
+    expect(page.title).toBe("Norva");
+    await desktop.screenshot("main-rendered");
+
+    const main = await app.driver!.execute<{ url: string; secure: boolean; uuid: string }>(
+      `return { url: location.href, secure: isSecureContext, uuid: typeof crypto.randomUUID };`,
+    );
+    expect(main).toEqual({ url: "norva://localhost/index.html", secure: true, uuid: "function" });
+
+    // The popup's page is the same document under the same origin, asked for with mode=popup.
+    const handles = await app.driver!.handles();
+    let popupUrl: string | undefined;
+    for (const handle of handles) {
+      await app.driver!.switchTo(handle);
+      const url = await app.driver!.url();
+      if (url.includes("mode=popup")) {
+        popupUrl = url;
+        const popupPage = await renderedPage(app);
+        expect(popupPage.title).toBe("Norva");
+      }
+    }
+    expect(popupUrl).toBe("norva://localhost/index.html?mode=popup");
+  });
+
+  it("answers commands through the bridge and refuses unknown or malformed ones", async () => {
+    const app = await launch({ automation: true });
+    await renderedPage(app);
+    expect(await invoke(app, "close_popup_window")).toEqual({ ok: true, value: null });
+    expect(await invoke(app, "update_menu_bar_title", { title: "" })).toEqual({
+      ok: true,
+      value: null,
+    });
+    const refused = await invoke(app, "update_menu_bar_title", { title: 5 });
+    expect(refused.ok).toBe(false);
+    expect(String(refused.value)).toMatch(/title.*update_menu_bar_title/);
+    const unknown = await invoke(app, "Quit_App");
+    expect(unknown.ok).toBe(false);
+    expect(String(unknown.value)).toContain("not found");
+    const malformed = await app.driver!.executeAsync<string>(
+      `const done = arguments[arguments.length - 1];
+       window.webkit.messageHandlers.norva.postMessage(42).then(() => done("answered"), () => done("refused"));`,
+    );
+    expect(malformed).toBe("refused");
+    // The host is still there and the window still shows.
+    expect((await windowByRole(desktop, app.pid, "main"))?.mapped).toBe(true);
+  });
+
+  it("hides main on close and keeps running; a second start brings it back and exits 0", async () => {
+    const app = await launch();
+    const main = await waitFor("main to be mapped", async () => {
+      const w = await windowByRole(desktop, app.pid, "main");
+      return w?.mapped && w;
+    });
+    // Alt+F4 makes openbox send the window manager's close request.
+    await desktop.x("xdotool", ["windowactivate", "--sync", main.id, "key", "alt+F4"]);
+    await waitFor("main to be hidden", async () => {
+      const w = await windowByRole(desktop, app.pid, "main");
+      return w !== undefined && !w.mapped;
+    });
+    await sleep(500);
+    expect(app.process.exitCode).toBeNull();
+    expect((await windowByRole(desktop, app.pid, "main"))?.id).toBe(main.id);
+    await desktop.screenshot("main-closed");
+
+    const second = await launch();
+    expect(await second.exited).toBe(0);
+    await waitFor("main to come back", async () => {
+      const w = await windowByRole(desktop, app.pid, "main");
+      return w?.mapped;
+    });
+    // Still one set of windows, owned by the first process.
+    const named = (await desktop.x("xdotool", ["search", "--name", "^Norva$"])).trim().split(/\s+/);
+    expect(named.sort()).toEqual(
+      (await windowsOf(desktop, app.pid))
+        .filter((w) => w.name === "Norva")
+        .map((w) => w.id)
+        .sort(),
+    );
+    expect(app.process.exitCode).toBeNull();
+  });
+
+  it("keeps stored tasks across a restart and quits with status 0", async () => {
+    const first = await launch({ automation: true });
+    await renderedPage(first);
+    const task = {
+      id: "7b0f1d5e-8a37-4c1b-9a7e-3f1c2d4e5a6b",
+      name: "Survives a restart",
+      date: await first.driver!.execute<string>(
+        `const d = new Date(); const p = (n) => String(n).padStart(2, "0");
+         return d.getFullYear() + "-" + p(d.getMonth() + 1) + "-" + p(d.getDate());`,
+      ),
+      completed: false,
+      totalFocusTime: 0,
+      isRunning: false,
+      startedAt: null,
+      focusIntervals: [],
+    };
+    await first.driver!.execute(`localStorage.setItem("norva-tasks", arguments[0]);`, [
+      JSON.stringify([task]),
+    ]);
+    // The answer may never arrive: the process is already ending.
+    void invoke(first, "quit_app").catch(() => undefined);
+    expect(await first.exited).toBe(0);
+    await first.stop();
+
+    const second = await launch({ automation: true });
+    const page = await renderedPage(second);
+    const stored = await second.driver!.execute<string | null>(
+      `return localStorage.getItem("norva-tasks");`,
+    );
+    expect(stored).toContain(task.name);
+    await waitFor("the stored task on screen", async () =>
+      (await second.driver!.execute<string>(`return document.body.innerText;`)).includes(task.name),
+    ).catch(() => {
+      throw new Error(`task not shown; page text was: ${page.text.slice(0, 300)}`);
+    });
+    await desktop.screenshot("restarted");
+  });
+
+  it("ends with status 0 when the session asks it to (SIGTERM)", async () => {
+    const app = await launch();
+    await waitFor("main to be mapped", async () => (await windowByRole(desktop, app.pid, "main"))?.mapped);
+    app.process.kill("SIGTERM");
+    expect(await app.exited).toBe(0);
+  });
+});

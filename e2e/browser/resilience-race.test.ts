@@ -1,0 +1,199 @@
+// Two windows racing over one task list: the main page and the popup page in one Chromium
+// context apply random operations at the same moments. Last write wins, so a change may be lost,
+// but afterwards both windows must show exactly the stored list and the list must be whole.
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, expect, it } from "vitest";
+import { startSession, type Session } from "./harness";
+import {
+  dayKey,
+  eventually,
+  rowNames,
+  seedTasks,
+  storedTasks,
+  task,
+  type StoredTask,
+} from "./tasks-fixtures";
+
+const ROUNDS = 40;
+const SEED = Number(process.env.NORVA_RACE_SEED ?? Date.now() % 100_000);
+const STEP_MS = 2500; // an operation whose row vanished under it gives up after this
+
+let session: Session;
+let main: Page;
+let popup: Page;
+
+beforeAll(async () => {
+  session = await startSession();
+  main = await session.open("/");
+  await seedTasks(
+    main,
+    ["Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta"].map((name) => task(name)),
+  );
+  popup = await session.open("/?mode=popup");
+  await popup.getByRole("list", { name: "Today's open tasks" }).waitFor();
+});
+
+afterAll(async () => {
+  await session?.close();
+});
+
+function random(seed: number) {
+  let state = seed >>> 0 || 1;
+  return () => {
+    state ^= state << 13;
+    state ^= state >>> 17;
+    state ^= state << 5;
+    return (state >>> 0) / 2 ** 32;
+  };
+}
+
+type Window = "main" | "popup";
+const listOf: Record<Window, string> = { main: "Pending tasks", popup: "Today's open tasks" };
+const OPERATIONS = ["add", "rename", "toggle", "complete", "delete", "reorder"] as const;
+
+async function visibleNames(page: Page, window: Window) {
+  return page.locator(`[aria-label="${listOf[window]}"] [data-slot="task-name"]`).allTextContents();
+}
+
+/** One operation through the window's real controls; false when the row left under it. */
+async function operate(window: Window, pick: () => number, counter: number): Promise<string> {
+  const page = window === "main" ? main : popup;
+  const names = await visibleNames(page, window);
+  const choice = (list: readonly string[]) => list[Math.floor(pick() * list.length)]!;
+  const target = names.length > 0 ? choice(names) : undefined;
+  let operation = choice(OPERATIONS);
+  if (!target || (operation === "reorder" && window === "popup")) operation = "add";
+  const button = (label: string) => page.getByRole("button", { name: label, exact: true });
+  const options = { timeout: STEP_MS };
+  switch (operation) {
+    case "add":
+      await page.getByRole("textbox", { name: "Task name" }).fill(`${window} ${counter}`, options);
+      await page.getByRole("textbox", { name: "Task name" }).press("Enter", options);
+      break;
+    case "rename": {
+      await button(`Rename ${target}`).click(options);
+      const field = page.getByRole("textbox", { name: `New name for ${target}` });
+      await field.fill(`${target!.split(" ·")[0]} ·${counter}`, options);
+      await field.press("Enter", options);
+      break;
+    }
+    case "toggle": {
+      const prefix =
+        window === "main" ? ["Play timer for ", "Pause timer for "] : ["Play ", "Pause "];
+      await page
+        .getByRole("button", { name: new RegExp(`^(${prefix.join("|")})${escape(target!)}$`) })
+        .click(options);
+      break;
+    }
+    case "complete":
+      await page.getByRole("checkbox", { name: `Mark ${target} as completed` }).click(options);
+      break;
+    case "delete":
+      await button(`Delete ${target}`).click(options);
+      await button("Yes, Delete").click(options);
+      break;
+    case "reorder": {
+      const row = page
+        .getByRole("list", { name: listOf.main })
+        .getByRole("listitem")
+        .filter({ hasText: target });
+      await row.focus(options);
+      await page.keyboard.press("Space");
+      await page.keyboard.press(pick() < 0.5 ? "ArrowUp" : "ArrowDown");
+      await page.keyboard.press("Space");
+      break;
+    }
+  }
+  return `${window}:${operation}`;
+}
+
+const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+
+/** Leaves no editor or dialog half-open after an operation that lost its row. */
+async function tidy(page: Page) {
+  const cancel = page.getByRole("button", { name: "Cancel", exact: true });
+  if (await cancel.isVisible()) await cancel.click({ timeout: STEP_MS }).catch(() => {});
+  const cancelRename = page.getByRole("button", { name: "Cancel rename" });
+  for (const handle of await cancelRename.all()) await handle.click().catch(() => {});
+}
+
+function checkInvariants(tasks: StoredTask[]) {
+  expect(new Set(tasks.map((t) => t.id)).size).toBe(tasks.length);
+  const running = tasks.filter((t) => t.isRunning);
+  expect(running.length).toBeLessThanOrEqual(1);
+  for (const t of tasks) {
+    if (t.completed) expect(t.isRunning).toBe(false);
+    expect(t.startedAt === null).toBe(!t.isRunning);
+    for (const run of t.focusIntervals) expect(run.end).toBeGreaterThanOrEqual(run.start);
+    const finished = t.focusIntervals.reduce((s, r) => s + Math.floor((r.end - r.start) / 1000), 0);
+    expect(t.totalFocusTime).toBe(finished);
+  }
+  const perDay = tasks.map((t) => `${t.date}\u0000${t.name.toLowerCase()}`);
+  expect(new Set(perDay).size).toBe(perDay.length);
+}
+
+it("interleaved operations from both windows leave one whole list that both show", async () => {
+  const pick = random(SEED);
+  const done: string[] = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    // Both windows act at the same moment.
+    const results = await Promise.allSettled([
+      operate("main", pick, round * 2),
+      operate("popup", pick, round * 2 + 1),
+    ]);
+    for (const result of results) if (result.status === "fulfilled") done.push(result.value);
+    await Promise.all([tidy(main), tidy(popup)]);
+    if (round % 10 === 9) checkInvariants(await storedTasks(main));
+  }
+  // Most operations find their rows; if none did, the test drove nothing.
+  expect(done.length, `seed ${SEED}`).toBeGreaterThan(ROUNDS);
+
+  const openToday = (tasks: StoredTask[]) =>
+    tasks.filter((t) => t.date === dayKey(0) && !t.completed);
+  const shown = async () => {
+    const open = openToday(await storedTasks(main));
+    const running = open.find((t) => t.isRunning)?.name ?? null;
+    const pausing = async (page: Page, prefix: string) => {
+      const label = await page.getByRole("button", { name: new RegExp(`^${prefix}`) }).first();
+      return (await label.count())
+        ? (await label.getAttribute("aria-label"))!.slice(prefix.length)
+        : null;
+    };
+    return {
+      main: await rowNames(main, listOf.main),
+      popup: await rowNames(popup, listOf.popup),
+      mainRunning: await pausing(main, "Pause timer for "),
+      popupRunning: await pausing(popup, "Pause "),
+      expected: {
+        main: open.map((t) => t.name),
+        popup: open.slice(0, 5).map((t) => t.name),
+        running,
+        popupRunning: open.slice(0, 5).some((t) => t.isRunning) ? running : null,
+      },
+    };
+  };
+  // Storage events take a moment to reach the other window.
+  await eventually(async () => {
+    const s = await shown();
+    return (
+      JSON.stringify([s.main, s.popup, s.mainRunning, s.popupRunning]) ===
+      JSON.stringify([
+        s.expected.main,
+        s.expected.popup,
+        s.expected.running,
+        s.expected.popupRunning,
+      ])
+    );
+  }).toBe(true);
+  const s = await shown();
+  expect(s.main).toEqual(s.expected.main);
+  expect(s.popup).toEqual(s.expected.popup);
+  expect([s.mainRunning, s.popupRunning]).toEqual([s.expected.running, s.expected.popupRunning]);
+
+  const stored = await storedTasks(main);
+  checkInvariants(stored);
+  const completedToday = stored.filter((t) => t.date === dayKey(0) && t.completed).length;
+  expect(await main.getByRole("tab", { name: /^Completed/ }).textContent()).toBe(
+    `Completed (${completedToday})`,
+  );
+}, 120_000);
