@@ -139,20 +139,17 @@ describe("the program", () => {
     expect((await windowByRole(desktop, app.pid, "main"))?.id).toBe(main.id);
     await desktop.screenshot("main-closed");
 
+    const norvaWindows = async () =>
+      (await desktop.x("xdotool", ["search", "--name", "Norva"])).trim().split(/\s+/).sort();
+    const before = await norvaWindows();
     const second = await launch();
     expect(await second.exited).toBe(0);
     await waitFor("main to come back", async () => {
       const w = await windowByRole(desktop, app.pid, "main");
       return w?.mapped;
     });
-    // Still one set of windows, owned by the first process.
-    const named = (await desktop.x("xdotool", ["search", "--name", "^Norva$"])).trim().split(/\s+/);
-    expect(named.sort()).toEqual(
-      (await windowsOf(desktop, app.pid))
-        .filter((w) => w.name === "Norva")
-        .map((w) => w.id)
-        .sort(),
-    );
+    await desktop.screenshot("main-reopened");
+    expect(await norvaWindows()).toEqual(before);
     expect(app.process.exitCode).toBeNull();
   });
 

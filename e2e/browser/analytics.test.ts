@@ -71,6 +71,18 @@ async function readChart(chart: Locator) {
   });
 }
 
+/** Reads a chart once its bars have stopped animating (two equal readings in a row). */
+async function readSettledChart(chart: Locator) {
+  let last = JSON.stringify(await readChart(chart));
+  for (let attempt = 0; attempt < 50; attempt += 1) {
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const next = JSON.stringify(await readChart(chart));
+    if (next === last) return JSON.parse(next) as Awaited<ReturnType<typeof readChart>>;
+    last = next;
+  }
+  throw new Error("chart kept moving");
+}
+
 async function chooseOverall(page: Page, preset?: string) {
   await page.getByRole("tab", { name: "Overall Analytics" }).click();
   if (preset) await page.getByRole("button", { name: preset, exact: true }).click();
@@ -189,8 +201,8 @@ describe("Overall Analytics", () => {
     await expect
       .poll(async () => (await readChart(timeChart)).labels.map((l) => l.label))
       .toEqual(WEEK);
-    const time = await readChart(timeChart);
-    const tasks = await readChart(tasksChart);
+    const time = await readSettledChart(timeChart);
+    const tasks = await readSettledChart(tasksChart);
     expect(tasks.labels.map((l) => l.label)).toEqual(WEEK);
 
     // Only 4 and 5 Dec have time, and their bars stand over their own labels.

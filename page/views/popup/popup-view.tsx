@@ -21,7 +21,6 @@ export function PopupView() {
   const {
     tasks,
     currentTimeMs,
-    setSelectedDate,
     addTask,
     toggleTaskRunning,
     toggleTaskCompleted,
@@ -36,16 +35,10 @@ export function PopupView() {
     document.body.style.background = "transparent";
   }, []);
 
-  // Read on every drawing so a popup left loaded past midnight moves to the new day.
+  // Read on every drawing so a popup left loaded past midnight moves to the new day. New tasks
+  // follow too: this window's store is told to keep to the current day (see main.tsx).
   const todayKey = getTodayKey();
   const listed = selectPopupTasks(tasks, todayKey);
-
-  // The store adds to its selected date; point it at today first, since this page may have
-  // been loaded on an earlier day. The store takes the new date at once, not at the next render.
-  const addForToday = (name: string) => {
-    setSelectedDate(getTodayKey());
-    return addTask(name);
-  };
 
   return (
     <main
@@ -73,7 +66,7 @@ export function PopupView() {
         </Button>
       </header>
       <section className="border-b border-border p-3">
-        <AddTaskForm selectedDate={todayKey} displayDate="Today" onAddTask={addForToday} />
+        <AddTaskForm selectedDate={todayKey} displayDate="Today" onAddTask={addTask} />
       </section>
       <div className="flex flex-1 flex-col gap-2 overflow-y-auto p-3">
         {listed.length > 0 ? (

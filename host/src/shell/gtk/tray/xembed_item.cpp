@@ -35,7 +35,7 @@ XembedItem::XembedItem(ContextMenu& menu, std::function<void(const TrayEvent&)> 
   // The `activate` signal fires on press; the popup belongs to the release.
   g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_button), this);
   g_signal_connect(icon_, "popup-menu", G_CALLBACK(on_popup_menu), this);
-  auto relayout = +[](GObject*, gpointer self) {
+  auto relayout = +[](GObject*, GParamSpec*, gpointer self) {
     auto* item = static_cast<XembedItem*>(self);
     if (item->on_layout_) item->on_layout_();
   };
