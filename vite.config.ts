@@ -9,5 +9,6 @@ export default defineConfig({
   clearScreen: false,
   server: { port: 1420, strictPort: true },
   preview: { port: 1420, strictPort: true },
-  build: { outDir: "../dist", emptyOutDir: true },
+  // One script for the whole page, charts included; it is about a megabyte by design.
+  build: { outDir: "../dist", emptyOutDir: true, chunkSizeWarningLimit: 1500 },
 });

@@ -6,12 +6,13 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev libspng-dev
-  libgtest-dev brotli
+  libgtest-dev brotli libx11-dev
 )
 if [[ "${NORVA_TEST_DEPS:-0}" == 1 ]]; then
   APT_PACKAGES+=(
     xvfb openbox xdotool x11-utils imagemagick chromium dbus dbus-x11
     xfce4-panel tint2 webkit2gtk-driver clang libclang-rt-14-dev
+    python3-gi fuse3
   )
 fi
 if [[ -n "${NORVA_EXTRA_APT:-}" ]]; then

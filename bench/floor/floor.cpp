@@ -79,16 +79,19 @@ int main(int argc, char** argv) {
   webkit_security_manager_register_uri_scheme_as_secure(
       webkit_web_context_get_security_manager(context), kScheme);
 
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Norva's settings: no accelerated compositing, no WebGL, the document-viewer cache model.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "enable-webgl",
+      FALSE, "javascript-can-open-windows-automatically", FALSE, nullptr);
 
   auto* main_view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
                                    settings, "user-content-manager", bridge(), nullptr));
   // Related to the main view, so both pages live in one web process.
-  auto* popup_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main_view,
-                                                  "user-content-manager", bridge(), nullptr));
+  auto* popup_view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main_view, "settings",
+                                   settings, "user-content-manager", bridge(), nullptr));
 
   GtkWidget* main_window = make_window(800, 600, GTK_WIDGET(main_view));
   gtk_window_set_title(GTK_WINDOW(main_window), "Floor");

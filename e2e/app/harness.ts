@@ -206,7 +206,9 @@ export async function startDesktop(): Promise<Desktop> {
 export async function windowsOf(desktop: Desktop, pid: number): Promise<XWindow[]> {
   let ids: string[];
   try {
-    ids = (await desktop.x("xdotool", ["search", "--pid", String(pid)])).split(/\s+/).filter(Boolean);
+    ids = (await desktop.x("xdotool", ["search", "--pid", String(pid)]))
+      .split(/\s+/)
+      .filter(Boolean);
   } catch {
     return []; // xdotool exits 1 when nothing matches
   }
@@ -268,7 +270,7 @@ export async function startApp(
       app.driver = await WebDriver.connect(desktop, inspectorPort);
     } catch (error) {
       await app.stop();
-      throw new Error(`${String(error)}\n--- app output ---\n${output}`);
+      throw new Error(`${String(error)}\n--- app output ---\n${output}`, { cause: error });
     }
   }
   return app;
@@ -307,7 +309,8 @@ export class WebDriver {
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const json = (await response.json()) as { value: T & { error?: string; message?: string } };
-    if (!response.ok) throw new Error(`${method} ${path}: ${json.value?.error} ${json.value?.message}`);
+    if (!response.ok)
+      throw new Error(`${method} ${path}: ${json.value?.error} ${json.value?.message}`);
     return json.value;
   }
 

@@ -193,7 +193,10 @@ describe("the program", () => {
 
   it("ends with status 0 when the session asks it to (SIGTERM)", async () => {
     const app = await launch();
-    await waitFor("main to be mapped", async () => (await windowByRole(desktop, app.pid, "main"))?.mapped);
+    await waitFor(
+      "main to be mapped",
+      async () => (await windowByRole(desktop, app.pid, "main"))?.mapped,
+    );
     app.process.kill("SIGTERM");
     expect(await app.exited).toBe(0);
   });

@@ -65,6 +65,7 @@ async function readChart(chart: Locator) {
       fill: path.getAttribute("fill"),
       x: Number(path.getAttribute("x")) + Number(path.getAttribute("width")) / 2,
       y: Number(path.getAttribute("y")),
+      width: Number(path.getAttribute("width")),
       height: Number(path.getAttribute("height")),
     }));
     return { labels, bars };
@@ -272,6 +273,10 @@ describe("Overall Analytics", () => {
     await expect
       .poll(async () => (await readChart(oneDay)).labels.map((l) => l.label))
       .toEqual(["5 Dec"]);
+    // One day's bar stays bar-sized rather than spanning the card.
+    const [dayBar] = (await readSettledChart(oneDay)).bars;
+    expect(dayBar?.width).toBeGreaterThan(0);
+    expect(dayBar?.width).toBeLessThanOrEqual(48);
     expect(await calendar.isVisible()).toBe(true);
 
     // Choosing that single day once more clears the calendar's selection: nothing changes.

@@ -37,7 +37,10 @@ afterEach(async () => {
 async function openWithStored(stored: string): Promise<Page> {
   session = await startSession({ initScript: HOST_STUB });
   const page = await session.open("/");
-  await page.evaluate(([key, value]) => localStorage.setItem(key, value), [TASKS_KEY, stored]);
+  await page.evaluate(([key, value]) => localStorage.setItem(key, value), [
+    TASKS_KEY,
+    stored,
+  ] as const);
   await page.reload();
   await page.getByRole("button", { name: "Clear all data" }).waitFor();
   return page;

@@ -158,6 +158,29 @@ describe("main layout", () => {
     await page.close();
   });
 
+  it("runs from one script and one style sheet, the Analytics section included", async () => {
+    const page = await session.context.newPage();
+    const requested: string[] = [];
+    page.on("request", (request) => {
+      const path = new URL(request.url()).pathname;
+      if (/\.(js|css)$/.test(path)) requested.push(path);
+    });
+    await page.goto(session.baseUrl + "/");
+    await page
+      .getByRole("tablist", { name: "Main sections" })
+      .getByRole("tab", { name: "Analytics" })
+      .click();
+    await page.locator("[data-slot=tabs-content]").getByRole("tablist").first().waitFor();
+    expect(requested).toHaveLength(2);
+    expect(requested).toEqual(
+      expect.arrayContaining([
+        expect.stringMatching(/^\/assets\/index-[\w-]+\.css$/),
+        expect.stringMatching(/^\/assets\/index-[\w-]+\.js$/),
+      ]),
+    );
+    await page.close();
+  });
+
   it("draws only the selected section and starts on Tasks after a reload", async () => {
     const page = await session.open("/");
     const panels = page.locator("main > [data-slot=tabs] > div > [data-slot=tabs-content]");

@@ -2,7 +2,15 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { startSession, type Session } from "./harness";
-import { dayKey, rowNames, seedTasks, storedTasks, task, eventually } from "./tasks-fixtures";
+import {
+  dayKey,
+  drawn,
+  rowNames,
+  seedTasks,
+  storedTasks,
+  task,
+  eventually,
+} from "./tasks-fixtures";
 
 let session: Session;
 let main: Page;
@@ -19,6 +27,7 @@ beforeEach(async () => {
   main = await session.open("/");
   popup = await session.open("/?mode=popup");
   await popup.setViewportSize({ width: 320, height: 400 });
+  await drawn(popup);
 });
 
 const popupNames = () =>
@@ -29,6 +38,9 @@ const mainTab = (name: RegExp) => main.getByRole("tab", { name });
 async function seedBoth(tasks: ReturnType<typeof task>[]) {
   await seedTasks(main, tasks);
   await popup.reload();
+  // Both pages drawn (and so listening) before either acts.
+  await main.getByRole("tab", { name: /^Pending/ }).waitFor();
+  await popup.locator('[data-slot="popup-count"]').waitFor();
 }
 
 describe("popup list", () => {

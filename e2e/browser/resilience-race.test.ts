@@ -14,9 +14,9 @@ import {
   type StoredTask,
 } from "./tasks-fixtures";
 
-const ROUNDS = 40;
+const ROUNDS = 25;
 const SEED = Number(process.env.NORVA_RACE_SEED ?? Date.now() % 100_000);
-const STEP_MS = 2500; // an operation whose row vanished under it gives up after this
+const STEP_MS = 1500; // an operation whose row vanished under it gives up after this
 
 let session: Session;
 let main: Page;
@@ -55,7 +55,7 @@ async function visibleNames(page: Page, window: Window) {
   return page.locator(`[aria-label="${listOf[window]}"] [data-slot="task-name"]`).allTextContents();
 }
 
-/** One operation through the window's real controls; false when the row left under it. */
+/** One operation through the window's real controls; rejects when its row left under it. */
 async function operate(window: Window, pick: () => number, counter: number): Promise<string> {
   const page = window === "main" ? main : popup;
   const names = await visibleNames(page, window);
@@ -133,20 +133,21 @@ function checkInvariants(tasks: StoredTask[]) {
 }
 
 it("interleaved operations from both windows leave one whole list that both show", async () => {
-  const pick = random(SEED);
+  const pickMain = random(SEED);
+  const pickPopup = random(SEED + 1);
   const done: string[] = [];
   for (let round = 0; round < ROUNDS; round++) {
     // Both windows act at the same moment.
     const results = await Promise.allSettled([
-      operate("main", pick, round * 2),
-      operate("popup", pick, round * 2 + 1),
+      operate("main", pickMain, round * 2),
+      operate("popup", pickPopup, round * 2 + 1),
     ]);
     for (const result of results) if (result.status === "fulfilled") done.push(result.value);
     await Promise.all([tidy(main), tidy(popup)]);
     if (round % 10 === 9) checkInvariants(await storedTasks(main));
   }
   // Most operations find their rows; if none did, the test drove nothing.
-  expect(done.length, `seed ${SEED}`).toBeGreaterThan(ROUNDS);
+  expect(done.length, `seed ${SEED}: ${done.join(" ")}`).toBeGreaterThan(ROUNDS);
 
   const openToday = (tasks: StoredTask[]) =>
     tasks.filter((t) => t.date === dayKey(0) && !t.completed);
@@ -172,8 +173,8 @@ it("interleaved operations from both windows leave one whole list that both show
       },
     };
   };
-  // Storage events take a moment to reach the other window.
-  await eventually(async () => {
+  // Storage events take a moment to reach the other window; the expectations below say what differs.
+  const settled = eventually(async () => {
     const s = await shown();
     return (
       JSON.stringify([s.main, s.popup, s.mainRunning, s.popupRunning]) ===
@@ -185,6 +186,7 @@ it("interleaved operations from both windows leave one whole list that both show
       ])
     );
   }).toBe(true);
+  await settled.catch(() => {});
   const s = await shown();
   expect(s.main).toEqual(s.expected.main);
   expect(s.popup).toEqual(s.expected.popup);

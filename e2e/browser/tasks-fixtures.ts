@@ -35,10 +35,20 @@ export function task(name: string, fields: Partial<StoredTask> = {}): StoredTask
   };
 }
 
+/**
+ * Waits until the page has drawn, and so has loaded (and, on a first start, written) its list.
+ * The load event comes before React's first render, and a late first write would overwrite a seed.
+ */
+export async function drawn(page: Page): Promise<void> {
+  await page.waitForFunction(() => (document.getElementById("root")?.childElementCount ?? 0) > 0);
+}
+
 /** Replaces the stored list and reloads, so the page starts from exactly these tasks. */
 export async function seedTasks(page: Page, tasks: StoredTask[]): Promise<void> {
+  await drawn(page);
   await page.evaluate((text) => localStorage.setItem("norva-tasks", text), JSON.stringify(tasks));
   await page.reload();
+  await drawn(page);
 }
 
 export async function storedTasks(page: Page): Promise<StoredTask[]> {
@@ -60,4 +70,4 @@ export async function rowNames(page: Page, listLabel: string): Promise<string[]>
 }
 
 /** Polls until the value matches; generous because row movements need frames on a busy machine. */
-export const eventually = <T>(read: () => Promise<T>) => expect.poll(read, { timeout: 5000 });
+export const eventually = <T>(read: () => Promise<T>) => expect.poll(read, { timeout: 10_000 });

@@ -30,7 +30,8 @@ std::vector<std::uint8_t> incompressible(std::size_t size) {
   return data;
 }
 
-const std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><body><div id=\"root\"></div></body></html>\n";
+const std::string page =
+    "<!DOCTYPE html>\n<html lang=\"en\"><body><div id=\"root\"></div></body></html>\n";
 const std::string script = "console.log('hi');\n";
 const std::string style = "body{margin:0}\n";
 
@@ -64,9 +65,10 @@ struct Fixture : ::testing::Test {
 };
 
 TEST_F(Fixture, PageDocumentForRootEmptyAndBareOrigin) {
-  for (std::string_view path : {"/", "", "norva://localhost", "norva://localhost/",
-                                "/index.html", "index.html", "/?mode=popup", "/index.html?mode=popup",
-                                "index.html?mode=popup#top", "norva://localhost/index.html?mode=popup"}) {
+  for (std::string_view path :
+       {"/", "", "norva://localhost", "norva://localhost/", "/index.html", "index.html",
+        "/?mode=popup", "/index.html?mode=popup", "index.html?mode=popup#top",
+        "norva://localhost/index.html?mode=popup"}) {
     std::string_view type;
     EXPECT_EQ(served(path, &type), page) << path;
     EXPECT_EQ(type, "text/html") << path;

@@ -6,7 +6,8 @@ namespace norva {
 namespace {
 
 TEST(ParseCommandMessage, ReadsNameAndArguments) {
-  auto parsed = parse_command_message(R"({"command":"update_menu_bar_title","args":{"title":"x"}})");
+  auto parsed =
+      parse_command_message(R"({"command":"update_menu_bar_title","args":{"title":"x"}})");
   auto* call = std::get_if<CommandCall>(&parsed);
   ASSERT_NE(call, nullptr);
   EXPECT_EQ(call->name, "update_menu_bar_title");

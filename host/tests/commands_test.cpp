@@ -23,8 +23,8 @@ struct World {
 };
 
 TEST(HandleCommand, NamesAreExactAndCaseSensitive) {
-  const char* others[] = {"Quit_app", "QUIT_APP", "quit_app ", " quit_app", "quit",
-                          "open_main_windows", "close_popup", "update_menu_bar_Title",
+  const char* others[] = {"Quit_app", "QUIT_APP",          "quit_app ",   " quit_app",
+                          "quit",     "open_main_windows", "close_popup", "update_menu_bar_Title",
                           ""};
   for (const char* name : others) {
     World world;
@@ -65,15 +65,14 @@ TEST(HandleCommand, ClosePopupWindowHidesItVisibleOrNot) {
 TEST(HandleCommand, TitleReplacesTheIconAndEmptyTitleBringsItBack) {
   World world;
   const std::string running = "\xE2\x97\x8F Write report \xC2\xB7 00:12:05";
-  EXPECT_TRUE(answered_null(
-      handle_command(world.shell, "update_menu_bar_title", {{"title", running}})));
+  EXPECT_TRUE(
+      answered_null(handle_command(world.shell, "update_menu_bar_title", {{"title", running}})));
   EXPECT_EQ(world.shell.log, (Log{"tray.icon(none)", "tray.title(" + running + ")"}));
   EXPECT_EQ(world.tray.title, running);
   EXPECT_FALSE(world.tray.icon.has_value());
 
   world.shell.log.clear();
-  EXPECT_TRUE(
-      answered_null(handle_command(world.shell, "update_menu_bar_title", {{"title", ""}})));
+  EXPECT_TRUE(answered_null(handle_command(world.shell, "update_menu_bar_title", {{"title", ""}})));
   // The icon comes back as a template image so it keeps the panel's foreground colour.
   EXPECT_EQ(world.shell.log, (Log{"tray.title()", "tray.icon(image,template)"}));
   ASSERT_TRUE(world.tray.icon.has_value());
@@ -89,8 +88,11 @@ TEST(HandleCommand, TitleOfOneSpaceCountsAsText) {
 }
 
 TEST(HandleCommand, TitleArgumentMustBeAString) {
-  const json bad_args[] = {json::object(), {{"title", 5}}, {{"title", nullptr}},
-                           {{"title", json::array({"a"})}}, {{"Title", "x"}}};
+  const json bad_args[] = {json::object(),
+                           {{"title", 5}},
+                           {{"title", nullptr}},
+                           {{"title", json::array({"a"})}},
+                           {{"Title", "x"}}};
   for (const auto& args : bad_args) {
     World world;
     auto result = handle_command(world.shell, "update_menu_bar_title", args);

@@ -11,8 +11,9 @@
 namespace norva::fakes {
 
 class FakeWindow final : public shell::Window {
-public:
-  FakeWindow(std::string label, std::vector<std::string>& log) : label_(std::move(label)), log_(log) {}
+ public:
+  FakeWindow(std::string label, std::vector<std::string>& log)
+      : label_(std::move(label)), log_(log) {}
   std::string_view label() const override { return label_; }
   bool show() override {
     if (!fail) visible = true;
@@ -45,7 +46,7 @@ public:
   std::optional<shell::Position> position;  // where the window was last moved
   bool fail = false;  // every operation reports failure (after being recorded)
 
-private:
+ private:
   bool record(const char* what) {
     log_.push_back(label_ + "." + what);
     return !fail;
@@ -55,7 +56,7 @@ private:
 };
 
 class FakeTray final : public shell::TrayItem {
-public:
+ public:
   explicit FakeTray(std::vector<std::string>& log) : log_(log) {}
   std::string_view id() const override { return "main-tray"; }
   bool set_title(std::string_view t) override {
@@ -72,12 +73,12 @@ public:
   std::string title;
   std::optional<shell::Image> icon;
 
-private:
+ private:
   std::vector<std::string>& log_;
 };
 
 class FakeShell final : public shell::Shell {
-public:
+ public:
   FakeWindow& add_window(const std::string& label) {
     auto& w = windows_[label];
     w = std::make_unique<FakeWindow>(label, log);
@@ -108,9 +109,7 @@ public:
     exit_status = status;
     return exit_accepted;
   }
-  [[noreturn]] void exit_now(int status) override {
-    throw ExitNow{status};
-  }
+  [[noreturn]] void exit_now(int status) override { throw ExitNow{status}; }
 
   struct ExitNow {
     int status;
@@ -122,7 +121,7 @@ public:
   std::optional<shell::Error> tray_error;
   std::optional<shell::TrayItemSpec> created_spec;
 
-private:
+ private:
   std::map<std::string, std::unique_ptr<FakeWindow>> windows_;
   std::unique_ptr<FakeTray> tray_;
 };

@@ -51,7 +51,7 @@ TEST(HandleWindowEvent, OtherEventsAndWindowsChangeNothing) {
       {"popup", WindowEventKind::CloseRequested, false},  // popup close is let through
       {"main", WindowEventKind::Focused, false},          // main losing focus
       {"main", WindowEventKind::Other, false},
-      {"Main", WindowEventKind::CloseRequested, false},   // labels are case-sensitive
+      {"Main", WindowEventKind::CloseRequested, false},  // labels are case-sensitive
       {"Popup", WindowEventKind::Focused, false},
       {"main ", WindowEventKind::CloseRequested, false},
   };
@@ -60,8 +60,8 @@ TEST(HandleWindowEvent, OtherEventsAndWindowsChangeNothing) {
     shell.add_window("main").visible = true;
     shell.add_window("popup").visible = true;
     bool cancelled = false;
-    WindowEvent event{.kind = c.kind, .focused = c.focused,
-                      .prevent_close = [&] { cancelled = true; }};
+    WindowEvent event{
+        .kind = c.kind, .focused = c.focused, .prevent_close = [&] { cancelled = true; }};
     handle_window_event(shell, c.label, event);
     EXPECT_TRUE(shell.log.empty()) << c.label;
     EXPECT_FALSE(cancelled) << c.label;

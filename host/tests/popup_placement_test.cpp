@@ -67,9 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"display at negative x, icon at its right edge",
                       {pixels(-30, 0, 24, 24), 1.0, Size{320, 400}, display(-1920, 0, 1920, 1080)},
                       {-328, 28}},
-        PlacementCase{"display at negative x, icon at its left edge",
-                      {pixels(-1910, 0, 24, 24), 1.0, Size{320, 400}, display(-1920, 0, 1920, 1080)},
-                      {-1912, 28}},
+        PlacementCase{
+            "display at negative x, icon at its left edge",
+            {pixels(-1910, 0, 24, 24), 1.0, Size{320, 400}, display(-1920, 0, 1920, 1080)},
+            {-1912, 28}},
         PlacementCase{"rectangle in points is scaled like the same one in pixels",
                       {points(450, 0, 22, 24), 2.0, Size{640, 800}, display(0, 0, 2880, 1800)},
                       {602, 56}},
@@ -112,9 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"bottom panel on a 2.0 display",
                       {pixels(1800, 2112, 48, 48), 2.0, Size{640, 800}, display(0, 0, 3840, 2160)},
                       {1504, 1304}},
-        PlacementCase{"bottom panel of a display below another",
-                      {pixels(900, 2136, 24, 24), 1.0, Size{320, 400}, display(0, 1080, 1920, 1080)},
-                      {752, 1732}},
+        PlacementCase{
+            "bottom panel of a display below another",
+            {pixels(900, 2136, 24, 24), 1.0, Size{320, 400}, display(0, 1080, 1920, 1080)},
+            {752, 1732}},
         PlacementCase{"top panel on a short display stays below",
                       {pixels(900, 0, 24, 24), 1.0, Size{320, 400}, display(0, 0, 1920, 300)},
                       {752, 28}},
@@ -129,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 class TogglePopup : public testing::Test {
-protected:
+ protected:
   fakes::FakeShell shell;
   fakes::FakeWindow& popup = shell.add_window("popup");
   const IconRect icon = pixels(900, 0, 24, 24);

@@ -13,7 +13,7 @@ using shell::TrayEvent;
 using shell::TrayEventKind;
 
 class TrayHandlers : public testing::Test {
-protected:
+ protected:
   fakes::FakeShell shell;
   fakes::FakeWindow& main_window = shell.add_window("main");
   fakes::FakeWindow& popup = shell.add_window("popup");

@@ -1,14 +1,9 @@
 import { ChartColumn, SquareCheckBig } from "lucide-react";
-import { lazy, Suspense } from "react";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../widgets/tabs";
+import { AnalyticsView } from "./analytics/analytics-view";
 import { ClearAllButton } from "./clear-all-button";
 import { TasksView } from "./tasks/tasks-view";
 import { ThemeSwitch } from "./theme-switch";
-
-// Its own chunk, so the popup window never loads the charting code.
-const AnalyticsView = lazy(() =>
-  import("./analytics/analytics-view").then((module) => ({ default: module.AnalyticsView })),
-);
 
 export function MainLayout() {
   return (
@@ -36,9 +31,7 @@ export function MainLayout() {
             <TasksView />
           </TabsContent>
           <TabsContent value="analytics" className="flex flex-col">
-            <Suspense fallback={null}>
-              <AnalyticsView />
-            </Suspense>
+            <AnalyticsView />
           </TabsContent>
         </div>
       </Tabs>

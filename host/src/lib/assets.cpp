@@ -14,15 +14,15 @@ constexpr std::string_view index_key = "/index.html";
 bool ends_with_ci(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
   return std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
   });
 }
 
 bool starts_with_bytes(std::span<const std::uint8_t> body, std::string_view prefix) {
-  return body.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), body.begin(),
-                                                    [](char a, std::uint8_t b) {
-                                                      return static_cast<std::uint8_t>(a) == b;
-                                                    });
+  return body.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), body.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
 bool looks_like_html(std::span<const std::uint8_t> body) {

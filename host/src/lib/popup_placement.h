@@ -8,8 +8,8 @@
 
 namespace norva {
 
-inline constexpr double POPUP_ICON_GAP = 4;      // logical points between icon and popup
-inline constexpr double POPUP_EDGE_MARGIN = 8;   // logical points kept from the display's sides
+inline constexpr double POPUP_ICON_GAP = 4;     // logical points between icon and popup
+inline constexpr double POPUP_EDGE_MARGIN = 8;  // logical points kept from the display's sides
 inline constexpr std::uint32_t POPUP_FALLBACK_WIDTH = 320;   // physical pixels
 inline constexpr std::uint32_t POPUP_FALLBACK_HEIGHT = 400;  // physical pixels
 

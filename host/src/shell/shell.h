@@ -31,7 +31,7 @@ struct Monitor {
 // Every window operation answers whether it worked; callers in src/lib ignore
 // failures where the behaviour says so.
 class Window {
-public:
+ public:
   virtual ~Window() = default;
   virtual std::string_view label() const = 0;
   virtual bool show() = 0;
@@ -77,7 +77,7 @@ struct TrayEvent {
 };
 
 class TrayItem {
-public:
+ public:
   virtual ~TrayItem() = default;
   virtual std::string_view id() const = 0;
   // Empty title: no title.
@@ -113,7 +113,7 @@ struct WindowEvent {
 enum class ActivationPolicy { Regular, Accessory };
 
 class Shell {
-public:
+ public:
   virtual ~Shell() = default;
   virtual Window* window(std::string_view label) = 0;  // nullptr when missing
   virtual TrayItem* tray(std::string_view id) = 0;     // nullptr when missing

@@ -20,6 +20,10 @@ const tasksChartConfig = {
   pendingCount: { label: "Pending", color: "#f59e0b" },
 } satisfies ChartConfig;
 
+// A short range (the panel opens on a single day) would otherwise draw one bar the width of
+// the card; a week of bars stays below this.
+const MAX_BAR_WIDTH = 48;
+
 function ChartCard({
   title,
   description,
@@ -71,7 +75,12 @@ export function DailyCharts({ dailyStats }: { dailyStats: readonly DailyStat[] }
                 />
               )}
             />
-            <Bar dataKey="hours" fill="var(--color-hours)" radius={[6, 6, 0, 0]} />
+            <Bar
+              dataKey="hours"
+              fill="var(--color-hours)"
+              radius={[6, 6, 0, 0]}
+              maxBarSize={MAX_BAR_WIDTH}
+            />
           </BarChart>
         </ChartContainer>
       </ChartCard>
@@ -92,12 +101,14 @@ export function DailyCharts({ dailyStats }: { dailyStats: readonly DailyStat[] }
               stackId="tasks"
               fill="var(--color-completedCount)"
               radius={[0, 0, 4, 4]}
+              maxBarSize={MAX_BAR_WIDTH}
             />
             <Bar
               dataKey="pendingCount"
               stackId="tasks"
               fill="var(--color-pendingCount)"
               radius={[4, 4, 0, 0]}
+              maxBarSize={MAX_BAR_WIDTH}
             />
           </BarChart>
         </ChartContainer>

@@ -27,7 +27,7 @@ void reply_null(JSCValue* message, WebKitScriptMessageReply* reply) {
 }
 
 class GtkShell final : public Shell {
-public:
+ public:
   GtkShell(const Hooks& hooks, const Options& options) : hooks_(hooks), options_(options) {
     const std::string id(config::app_id);
     app_ = ObjectRef<GtkApplication>::adopt(
@@ -81,10 +81,8 @@ public:
     std::exit(status);
   }
 
-private:
-  static void on_startup(GApplication*, gpointer self) {
-    static_cast<GtkShell*>(self)->start();
-  }
+ private:
+  static void on_startup(GApplication*, gpointer self) { static_cast<GtkShell*>(self)->start(); }
 
   static void on_activate(GApplication*, gpointer self) {
     auto* shell = static_cast<GtkShell*>(self);
@@ -93,7 +91,9 @@ private:
     if (shell->hooks_.reopen) shell->hooks_.reopen(*shell);
   }
 
-  static void on_shutdown(GApplication*, gpointer self) { static_cast<GtkShell*>(self)->teardown(); }
+  static void on_shutdown(GApplication*, gpointer self) {
+    static_cast<GtkShell*>(self)->teardown();
+  }
 
   static gboolean on_terminate_signal(gpointer self) {
     auto* shell = static_cast<GtkShell*>(self);
@@ -116,15 +116,13 @@ private:
             [this](std::string_view label, WindowEvent& event) {
               if (hooks_.window_event) hooks_.window_event(*this, label, event);
             },
-        .on_message =
-            [this](std::string_view, WebKitWebView* view, JSCValue* message,
-                   WebKitScriptMessageReply* reply) { dispatch(view, message, reply); },
+        .on_message = [this](std::string_view, WebKitWebView* view, JSCValue* message,
+                             WebKitScriptMessageReply* reply) { dispatch(view, message, reply); },
     };
     WebKitWebView* first_view = nullptr;
     for (const auto& definition : config::windows) {
-      WebViewOptions view_options{.context = context_.get(),
-                                  .related = first_view,
-                                  .automation = options_.automation};
+      WebViewOptions view_options{
+          .context = context_.get(), .related = first_view, .automation = options_.automation};
       auto window = std::make_unique<WebWindow>(app_.get(), definition, view_options, callbacks);
       if (!first_view) first_view = window->view();
       window->load(std::string(config::page_origin) + "/" + std::string(definition.page));
@@ -162,8 +160,8 @@ private:
       return;
     }
     auto& call = std::get<CommandCall>(parsed);
-    auto result = hooks_.command ? hooks_.command(*this, call.name, call.args)
-                                 : CommandResult{NotHandled{}};
+    auto result =
+        hooks_.command ? hooks_.command(*this, call.name, call.args) : CommandResult{NotHandled{}};
     if (std::holds_alternative<NotHandled>(result)) {
       const std::string text = "command " + call.name + " not found";
       webkit_script_message_reply_return_error_message(reply, text.c_str());
@@ -177,8 +175,7 @@ private:
 
   void enable_automation() {
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
-    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started),
-                     this);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
   }
 
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,

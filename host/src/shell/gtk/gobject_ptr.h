@@ -11,7 +11,7 @@ namespace norva::shell::gtk {
 // Owns one reference to a GObject.
 template <class T>
 class ObjectRef {
-public:
+ public:
   ObjectRef() = default;
   // Takes over a reference the caller already owns (a "transfer full" result).
   static ObjectRef adopt(T* object) { return ObjectRef(object); }
@@ -38,7 +38,7 @@ public:
     if (object_) g_object_unref(std::exchange(object_, nullptr));
   }
 
-private:
+ private:
   explicit ObjectRef(T* object) : object_(object) {}
   T* object_ = nullptr;
 };

@@ -96,7 +96,7 @@ WebWindow::WebWindow(GtkApplication* app, const config::WindowDefinition& defini
   // One content manager per view: the message signal does not say which view sent it.
   auto content = ObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "norva",
-                                                                          nullptr);
+                                                                         nullptr);
   g_signal_connect(content.get(), "script-message-with-reply-received::norva",
                    G_CALLBACK(on_script_message), this);
   view_ = create_view(options, content.get());
@@ -105,8 +105,7 @@ WebWindow::WebWindow(GtkApplication* app, const config::WindowDefinition& defini
     webkit_web_view_set_background_color(view_, &clear);
   }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
-                   nullptr);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
 
@@ -184,7 +183,8 @@ std::optional<Size> WebWindow::outer_size() const {
     gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
   }
   if (width <= 0 || height <= 0) return std::nullopt;
-  return Size{static_cast<std::uint32_t>(width * scale), static_cast<std::uint32_t>(height * scale)};
+  return Size{static_cast<std::uint32_t>(width * scale),
+              static_cast<std::uint32_t>(height * scale)};
 }
 
 std::optional<std::optional<Monitor>> WebWindow::current_monitor() const {
@@ -200,10 +200,10 @@ std::optional<std::optional<Monitor>> WebWindow::current_monitor() const {
   GdkRectangle geometry{};
   gdk_monitor_get_geometry(monitor, &geometry);
   const int scale = gdk_monitor_get_scale_factor(monitor);
-  return std::optional<Monitor>{Monitor{
-      .position = {geometry.x * scale, geometry.y * scale},
-      .size = {static_cast<std::uint32_t>(std::max(0, geometry.width * scale)),
-               static_cast<std::uint32_t>(std::max(0, geometry.height * scale))}}};
+  return std::optional<Monitor>{
+      Monitor{.position = {geometry.x * scale, geometry.y * scale},
+              .size = {static_cast<std::uint32_t>(std::max(0, geometry.width * scale)),
+                       static_cast<std::uint32_t>(std::max(0, geometry.height * scale))}}};
 }
 
 bool WebWindow::set_outer_position(Position physical) {

@@ -27,7 +27,7 @@ struct WebViewOptions {
 };
 
 class WebWindow final : public Window {
-public:
+ public:
   WebWindow(GtkApplication* app, const config::WindowDefinition& definition,
             const WebViewOptions& options, WebWindowCallbacks callbacks);
   ~WebWindow() override;
@@ -51,7 +51,7 @@ public:
   std::optional<std::optional<Monitor>> current_monitor() const override;
   bool set_outer_position(Position physical) override;
 
-private:
+ private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self);

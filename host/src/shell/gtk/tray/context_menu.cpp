@@ -1,7 +1,5 @@
 #include "shell/gtk/tray/context_menu.h"
 
-
-
 namespace norva::shell::gtk {
 
 ContextMenu::ContextMenu(const std::vector<MenuEntry>& entries,

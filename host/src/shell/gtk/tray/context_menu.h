@@ -15,7 +15,7 @@
 namespace norva::shell::gtk {
 
 class ContextMenu {
-public:
+ public:
   ContextMenu(const std::vector<MenuEntry>& entries,
               std::function<void(std::string_view)> on_choose);
   ~ContextMenu();
@@ -26,7 +26,7 @@ public:
   // Opens at the pointer (no triggering event to anchor it to).
   void popup_at_pointer();
 
-private:
+ private:
   struct Entry {
     ContextMenu* owner;
     std::string id;

@@ -6,8 +6,6 @@ namespace norva::shell::gtk {
 
 namespace {
 
-constexpr const char* kInterface = "com.canonical.dbusmenu";
-
 constexpr const char* kIntrospection = R"xml(<node>
   <interface name="com.canonical.dbusmenu">
     <method name="GetLayout">
@@ -95,9 +93,8 @@ bool DbusMenu::export_on(GDBusConnection* connection, std::string& error) {
     return false;
   }
   static const GDBusInterfaceVTable vtable{on_method, on_get_property, nullptr, {}};
-  registration_ = g_dbus_connection_register_object(connection, kDbusMenuPath,
-                                                    info->interfaces[0], &vtable, this, nullptr,
-                                                    &failure);
+  registration_ = g_dbus_connection_register_object(connection, kDbusMenuPath, info->interfaces[0],
+                                                    &vtable, this, nullptr, &failure);
   g_dbus_node_info_unref(info);
   if (!registration_) {
     error = failure->message;
@@ -176,8 +173,8 @@ void DbusMenu::on_method(GDBusConnection*, const gchar*, const gchar*, const gch
     g_variant_get(parameters, "(ii^a&s)", &parent, &depth, &names);
     if (menu->known(parent)) {
       g_dbus_method_invocation_return_value(
-          invocation, g_variant_new("(u@(ia{sv}av))", kRevision,
-                                    menu->layout_of(parent, depth, names)));
+          invocation,
+          g_variant_new("(u@(ia{sv}av))", kRevision, menu->layout_of(parent, depth, names)));
     } else {
       invalid(parent);
     }
@@ -240,8 +237,7 @@ void DbusMenu::on_method(GDBusConnection*, const gchar*, const gchar*, const gch
     GVariantBuilder updates, errors;
     g_variant_builder_init(&updates, G_VARIANT_TYPE("ai"));
     g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-    g_dbus_method_invocation_return_value(invocation,
-                                          g_variant_new("(aiai)", &updates, &errors));
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(aiai)", &updates, &errors));
   } else {
     g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
                                           "Unknown method %s", method);

@@ -16,7 +16,7 @@ namespace norva::shell::gtk {
 inline constexpr const char* kDbusMenuPath = "/MenuBar";
 
 class DbusMenu {
-public:
+ public:
   DbusMenu(std::vector<MenuEntry> entries, std::function<void(std::string_view)> on_choose);
   ~DbusMenu();
   DbusMenu(const DbusMenu&) = delete;
@@ -25,7 +25,7 @@ public:
   // Exports the menu at kDbusMenuPath; false (with `error` set) when that fails.
   bool export_on(GDBusConnection* connection, std::string& error);
 
-private:
+ private:
   static void on_method(GDBusConnection*, const gchar* sender, const gchar* path,
                         const gchar* interface, const gchar* method, GVariant* parameters,
                         GDBusMethodInvocation* invocation, gpointer self);

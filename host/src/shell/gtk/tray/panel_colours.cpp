@@ -24,9 +24,9 @@ std::optional<Rgb> tray_manager_foreground() {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   gdk_x11_display_error_trap_push(display);  // the tray may go away between the two calls
-  const int status = XGetWindowProperty(
-      xdisplay, owner, XInternAtom(xdisplay, "_NET_SYSTEM_TRAY_COLORS", 0), 0, 12, False,
-      XA_CARDINAL, &type, &format, &count, &after, &data);
+  const int status =
+      XGetWindowProperty(xdisplay, owner, XInternAtom(xdisplay, "_NET_SYSTEM_TRAY_COLORS", 0), 0,
+                         12, False, XA_CARDINAL, &type, &format, &count, &after, &data);
   gdk_x11_display_error_trap_pop_ignored(display);
   std::optional<Rgb> colour;
   if (status == Success && type == XA_CARDINAL && format == 32 && count >= 3 && data) {
@@ -70,7 +70,8 @@ Rgb theme_foreground() {
   GdkRGBA text{};
   gtk_style_context_get_color(gtk_widget_get_style_context(probe), GTK_STATE_FLAG_NORMAL, &text);
   gtk_widget_destroy(probe);
-  const Rgb fg{static_cast<std::uint8_t>(text.red * 255), static_cast<std::uint8_t>(text.green * 255),
+  const Rgb fg{static_cast<std::uint8_t>(text.red * 255),
+               static_cast<std::uint8_t>(text.green * 255),
                static_cast<std::uint8_t>(text.blue * 255)};
   return is_light(fg) ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
 }

@@ -79,8 +79,8 @@ SniItem::~SniItem() {
     // Releasing the name is how hosts and the watcher learn the item is gone.
     g_dbus_connection_call(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                            "org.freedesktop.DBus", "ReleaseName",
-                           g_variant_new("(s)", bus_name_.c_str()), nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+                           g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                           -1, nullptr, nullptr, nullptr);
   }
   g_object_unref(connection_);
 }
@@ -151,8 +151,8 @@ GVariant* SniItem::pixmaps() const {
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
   for (const auto& [side, argb] : look_.pixmaps) {
     GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
-    g_variant_builder_add(&builder, "(ii@ay)", static_cast<gint32>(side),
-                          static_cast<gint32>(side), bytes);
+    g_variant_builder_add(&builder, "(ii@ay)", static_cast<gint32>(side), static_cast<gint32>(side),
+                          bytes);
   }
   return g_variant_builder_end(&builder);
 }

@@ -32,7 +32,7 @@ struct SniCallbacks {
 };
 
 class SniItem {
-public:
+ public:
   SniItem(std::string id, std::string menu_path, SniCallbacks callbacks);
   ~SniItem();
   SniItem(const SniItem&) = delete;
@@ -45,7 +45,7 @@ public:
   // Changes what the host draws, signalling only what changed.
   void set_look(SniLook look);
 
-private:
+ private:
   static void on_method(GDBusConnection*, const gchar* sender, const gchar* path,
                         const gchar* interface, const gchar* method, GVariant* parameters,
                         GDBusMethodInvocation* invocation, gpointer self);

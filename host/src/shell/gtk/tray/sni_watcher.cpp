@@ -35,8 +35,7 @@ SniWatcher::SniWatcher(GDBusConnection* connection, std::string service,
       this, nullptr);
   // Hosts come and go behind a watcher that stays (a panel restarting).
   host_signals_ = g_dbus_connection_signal_subscribe(
-      connection_, nullptr, kWatcherName, nullptr, kWatcherPath, nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE,
+      connection_, nullptr, kWatcherName, nullptr, kWatcherPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
           GVariant*, gpointer self) {
         if (std::strcmp(signal, "StatusNotifierHostRegistered") == 0 ||
@@ -93,8 +92,8 @@ void SniWatcher::on_vanished() { settle(false); }
 void SniWatcher::query_host() {
   g_dbus_connection_call(
       connection_, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
-      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_,
+      g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_,
       +[](GObject* source, GAsyncResult* result, gpointer self) {
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);

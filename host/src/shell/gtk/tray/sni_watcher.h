@@ -12,7 +12,7 @@
 namespace norva::shell::gtk {
 
 class SniWatcher {
-public:
+ public:
   // `on_hosted` runs on every settled change: true when the item is registered and the
   // watcher has a host; false when there is no watcher, registration failed or no host.
   SniWatcher(GDBusConnection* connection, std::string service,
@@ -24,7 +24,7 @@ public:
   // Whether a watcher owns its name right now (asked synchronously, for start-up).
   static bool watcher_present(GDBusConnection* connection);
 
-private:
+ private:
   void on_appeared();
   void on_vanished();
   void query_host();

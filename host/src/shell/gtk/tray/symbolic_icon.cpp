@@ -20,8 +20,7 @@ constexpr std::string_view kDrawnColour = "#2e3436";
 constexpr const char* kThemeSubdir = "hicolor/scalable/apps";
 
 bool write_file(const std::string& path, const std::string& text) {
-  return g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()),
-                             nullptr);
+  return g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr);
 }
 
 }  // namespace

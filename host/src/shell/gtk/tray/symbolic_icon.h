@@ -11,8 +11,8 @@ namespace norva::shell::gtk {
 inline constexpr const char* kSymbolicIconName = "norva-symbolic";
 
 class SymbolicIcon {
-public:
-  SymbolicIcon();  // creates a private folder in the user's runtime directory
+ public:
+  SymbolicIcon();   // creates a private folder in the user's runtime directory
   ~SymbolicIcon();  // removes it
   SymbolicIcon(const SymbolicIcon&) = delete;
   SymbolicIcon& operator=(const SymbolicIcon&) = delete;
@@ -21,7 +21,7 @@ public:
   // Returns the folder to give as IconThemePath, or "" when it cannot be written.
   std::string write(Rgb colour);
 
-private:
+ private:
   std::string dir_;
 };
 

@@ -29,7 +29,7 @@ constexpr guint kSampleDelayMs = 300;
 //   it beside the icon; the rest keep the icon and get the text as the tooltip. The icon is
 //   never dropped while a title shows, or the item would vanish from such hosts.
 class LinuxTrayItem final : public TrayItem {
-public:
+ public:
   explicit LinuxTrayItem(TrayItemSpec spec)
       : spec_(std::move(spec)),
         icon_(spec_.icon),
@@ -57,8 +57,8 @@ public:
         item->refresh();
       };
       g_signal_connect(settings_, "notify::gtk-theme-name", G_CALLBACK(retheme), this);
-      g_signal_connect(settings_, "notify::gtk-application-prefer-dark-theme",
-                       G_CALLBACK(retheme), this);
+      g_signal_connect(settings_, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(retheme),
+                       this);
     }
 
     bool watcher = false;
@@ -89,11 +89,11 @@ public:
     return true;
   }
 
-private:
+ private:
   bool export_sni() {
     std::string error;
-    dbus_menu_ = std::make_unique<DbusMenu>(spec_.menu,
-                                            [this](std::string_view entry) { choose(entry); });
+    dbus_menu_ =
+        std::make_unique<DbusMenu>(spec_.menu, [this](std::string_view entry) { choose(entry); });
     SniCallbacks callbacks;
     callbacks.activate = [this](std::int32_t x, std::int32_t y) {
       report({TrayEventKind::Click, MouseButton::Left, ButtonState::Up, sni_icon_rect(x, y)});

@@ -77,9 +77,9 @@ void XembedItem::set_image(const std::optional<Image>& image) {
     return;
   }
   GBytes* bytes = g_bytes_new(image->rgba.data(), image->rgba.size());
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image->width),
-                                static_cast<int>(image->height), static_cast<int>(image->width) * 4);
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(
+      bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image->width),
+      static_cast<int>(image->height), static_cast<int>(image->width) * 4);
   g_bytes_unref(bytes);
   gtk_status_icon_set_from_pixbuf(icon_, pixbuf);
   g_object_unref(pixbuf);

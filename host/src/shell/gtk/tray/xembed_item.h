@@ -14,7 +14,7 @@
 namespace norva::shell::gtk {
 
 class XembedItem {
-public:
+ public:
   // `on_layout` runs when the icon is embedded, leaves the tray or changes size, so the owner
   // can redraw it for the new size and panel.
   XembedItem(ContextMenu& menu, std::function<void(const TrayEvent&)> on_event,
@@ -33,7 +33,7 @@ public:
   void set_image(const std::optional<Image>& image);
   void set_tooltip(std::string_view text);
 
-private:
+ private:
   static gboolean on_button(GtkStatusIcon* icon, GdkEventButton* event, gpointer self);
   static void on_popup_menu(GtkStatusIcon* icon, guint button, guint time, gpointer self);
 

@@ -1,0 +1,183 @@
+// Killed mid-timer: start a timer in the real program, SIGKILL it at varied moments after the
+// click, start it again and read what survived. A start that reached the disk must come back
+// running from the instant of the click, with the task it stopped closed at that same instant;
+// one that did not must leave the list exactly as it was. Nothing else may change either way.
+import { readdirSync, readFileSync } from "node:fs";
+import { afterAll, beforeAll, expect, it } from "vitest";
+import {
+  killEverything,
+  sleep,
+  startApp,
+  startDesktop,
+  waitFor,
+  type Desktop,
+  type RunningApp,
+} from "./harness";
+
+interface StoredTask {
+  id: string;
+  name: string;
+  date: string;
+  completed: boolean;
+  totalFocusTime: number;
+  isRunning: boolean;
+  startedAt: number | null;
+  focusIntervals: { start: number; end: number }[];
+}
+
+// Right after the click, within the first frames, a few hundred ms, and seconds later.
+const KILL_AFTER_MS = [0, 0, 30, 100, 300, 600, 1500, 3000];
+// From this long after the click on, the start must have been kept.
+const DURABLE_AFTER_MS = 1500;
+const NAMES = ["Alpha", "Beta", "Gamma", "Delta", "Epsilon"];
+
+let desktop: Desktop;
+let app: RunningApp | undefined;
+
+const todayKey = () => {
+  const d = new Date();
+  const pad = (n: number) => String(n).padStart(2, "0");
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+};
+
+/** WebKit's web and network processes under `pid`: they must end with it. */
+function childrenOf(pid: number): number[] {
+  return readdirSync("/proc")
+    .filter((name) => /^\d+$/.test(name))
+    .filter((name) => {
+      try {
+        const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+        return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) === pid;
+      } catch {
+        return false;
+      }
+    })
+    .map(Number);
+}
+
+const alive = (pid: number) => {
+  try {
+    return !/^\S+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
+};
+
+async function start(): Promise<RunningApp> {
+  app = await startApp(desktop, { automation: true });
+  const started = app;
+  await waitFor("the task list", () =>
+    started.driver!.execute<boolean>(
+      `return document.querySelector('[aria-label="Pending tasks"] li') !== null;`,
+    ),
+  );
+  return started;
+}
+
+const stored = (running: RunningApp) =>
+  running.driver!.execute<StoredTask[]>(
+    `return JSON.parse(localStorage.getItem("norva-tasks") ?? "null");`,
+  );
+
+/** The list as the store makes it when `id` starts at `now`: the running task stops then. */
+function startedAt(before: StoredTask[], id: string, now: number): StoredTask[] {
+  return before.map((task) => {
+    if (task.id === id) return { ...task, isRunning: true, startedAt: now };
+    if (!task.isRunning || task.startedAt === null) return task;
+    const ran = now > task.startedAt ? [{ start: task.startedAt, end: now }] : [];
+    return {
+      ...task,
+      isRunning: false,
+      startedAt: null,
+      totalFocusTime: task.totalFocusTime + Math.floor((now - task.startedAt) / 1000),
+      focusIntervals: [...task.focusIntervals, ...ran],
+    };
+  });
+}
+
+beforeAll(async () => {
+  desktop = await startDesktop();
+  const first = await start();
+  const seed: StoredTask[] = NAMES.map((name, i) => ({
+    id: `seed-${i}`,
+    name,
+    date: todayKey(),
+    completed: false,
+    totalFocusTime: 60 * i,
+    isRunning: false,
+    startedAt: null,
+    focusIntervals: i
+      ? [{ start: Date.now() - 3_600_000, end: Date.now() - 3_600_000 + 60_000 * i }]
+      : [],
+  }));
+  // One finished task on another day must come through every kill untouched too.
+  seed.push({ ...seed[1]!, id: "old", date: "2024-02-29", completed: true, name: "Leap day" });
+  await first.driver!.execute(
+    `localStorage.setItem("norva-tasks", arguments[0]); location.reload(); return null;`,
+    [JSON.stringify(seed)],
+  );
+  await sleep(2000); // let the seeded list reach the disk before the first kill
+  await first.stop();
+}, 120_000);
+
+afterAll(async () => {
+  await app?.stop().catch(() => undefined);
+  await desktop?.close();
+  await killEverything();
+});
+
+it("keeps a started timer, or the list as it was, whenever the program is killed", async () => {
+  const outcomes: string[] = [];
+  for (const [cycle, delay] of KILL_AFTER_MS.entries()) {
+    const running = await start();
+    const before = await stored(running);
+    const target =
+      before.find((t) => !t.isRunning && !t.completed && NAMES[cycle % 5] === t.name) ??
+      before.find((t) => !t.isRunning && !t.completed)!;
+
+    const click = await running.driver!.execute<{ before: number; after: number }>(
+      `const before = Date.now();
+         document.querySelector('[aria-label="Play timer for ' + arguments[0] + '"]').click();
+         return { before, after: Date.now() };`,
+      [target.name],
+    );
+    await sleep(delay);
+    const helpers = childrenOf(running.pid);
+    running.process.kill("SIGKILL");
+    expect(await running.exited).toBe("SIGKILL");
+    await running.driver!.close();
+    // The orphaned web and network processes end on their own; the next start waits for them.
+    await waitFor("WebKit's processes to end", () => !helpers.some(alive), 10_000);
+
+    const again = await start();
+    const after = await stored(again);
+    const kept = after.find((t) => t.id === target.id)!;
+    const context = `cycle ${cycle}, killed ${delay} ms after the click`;
+    if (kept.isRunning) {
+      expect(kept.startedAt!, context).toBeGreaterThanOrEqual(click.before);
+      expect(kept.startedAt!, context).toBeLessThanOrEqual(click.after);
+      expect(after, context).toEqual(startedAt(before, target.id, kept.startedAt!));
+      outcomes.push(`${delay} ms: kept`);
+
+      // On screen: running, with the time counted from the click.
+      const shown = await waitFor("the running row", () =>
+        again.driver!.execute<{ time: string; now: number } | false>(
+          `const pause = document.querySelector('[aria-label="Pause timer for ' + arguments[0] + '"]');
+             const row = pause?.closest('[data-slot="task-row"]');
+             const time = row?.querySelector('[data-slot="task-time"]')?.textContent;
+             return time ? { time, now: Date.now() } : false;`,
+          [target.name],
+        ),
+      );
+      const [h, m, s] = shown.time.split(":").map(Number);
+      const expected = kept.totalFocusTime + Math.floor((shown.now - kept.startedAt!) / 1000);
+      expect(Math.abs(h! * 3600 + m! * 60 + s! - expected), context).toBeLessThanOrEqual(1);
+    } else {
+      expect(delay, `${context}: the start was lost`).toBeLessThan(DURABLE_AFTER_MS);
+      expect(after, context).toEqual(before);
+      outcomes.push(`${delay} ms: lost`);
+    }
+    await again.stop();
+  }
+  console.log(`killed mid-timer: ${outcomes.join(", ")}`);
+}, 300_000);

@@ -1,0 +1,205 @@
+// The tray item in real panels under Xvfb: xfce4-panel (StatusNotifierItem, panel at the
+// top) and tint2 (X11 tray only, panel at the bottom), each light and dark. Clicks go
+// through xdotool, as a user's would.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import {
+  killEverything,
+  startApp,
+  startDesktop,
+  waitFor,
+  windowByRole,
+  windowsOf,
+  type Desktop,
+  type RunningApp,
+} from "./harness";
+import {
+  centre,
+  drawnBox,
+  geometry,
+  greyRange,
+  popups,
+  releaseRuntimeMounts,
+  startFakeWatcher,
+  startTint2,
+  startXfcePanel,
+  windowOfClass,
+  workArea,
+  type Box,
+  type Helper,
+} from "./tray-fixtures/tray-desktop";
+
+const SCREEN_WIDTH = 1280;
+const POPUP = { width: 320, height: 400 };
+
+interface PanelCase {
+  name: string;
+  dark: boolean;
+  route: "sni" | "xembed";
+  start(desktop: Desktop): Promise<Helper>;
+}
+
+const panels: PanelCase[] = [
+  {
+    name: "xfce4-panel, light",
+    dark: false,
+    route: "sni",
+    start: (d) => startXfcePanel(d, { dark: false }),
+  },
+  {
+    name: "xfce4-panel, dark",
+    dark: true,
+    route: "sni",
+    start: (d) => startXfcePanel(d, { dark: true }),
+  },
+  {
+    name: "tint2, dark",
+    dark: true,
+    route: "xembed",
+    start: (d) => startTint2(d, { background: "#202020" }),
+  },
+  {
+    name: "tint2, light",
+    dark: false,
+    route: "xembed",
+    start: (d) => startTint2(d, { background: "#ededed" }),
+  },
+];
+
+/** The icon window the X11 tray embedded: the program's only small window. */
+async function xembedIcon(desktop: Desktop, app: RunningApp) {
+  for (const w of await windowsOf(desktop, app.pid)) {
+    if (w.mapped && !w.role && w.width <= 64 && w.height <= 64 && w.width > 1) {
+      return geometry(desktop, w.id);
+    }
+  }
+  return undefined;
+}
+
+async function popupWindow(desktop: Desktop, app: RunningApp) {
+  const w = await windowByRole(desktop, app.pid, "popup");
+  if (!w) throw new Error("no popup window");
+  return geometry(desktop, w.id);
+}
+
+async function click(desktop: Desktop, at: { x: number; y: number }, button: 1 | 3) {
+  await desktop.x("xdotool", [
+    "mousemove",
+    String(Math.round(at.x)),
+    String(Math.round(at.y)),
+    "click",
+    String(button),
+  ]);
+}
+
+/** Right-clicks the icon and returns the menu window that opens. */
+async function openMenu(desktop: Desktop, icon: Box) {
+  const before = await popups(desktop);
+  await click(desktop, centre(icon), 3);
+  return waitFor("the menu", async () => {
+    const now = [...(await popups(desktop))].filter(
+      ([id, g]) => !before.has(id) || before.get(id)!.y !== g.y,
+    );
+    return now.length > 0 && now.map(([, g]) => g).sort((a, b) => b.height - a.height)[0];
+  });
+}
+
+describe.each(panels)("the tray item in $name", (panel) => {
+  let desktop: Desktop;
+  let host: Helper;
+  let app: RunningApp;
+  let icon: Box;
+
+  beforeAll(async () => {
+    desktop = await startDesktop();
+    host = await panel.start(desktop);
+    app = await startApp(desktop);
+    icon = await waitFor("the icon in the panel", async () => {
+      if (panel.route === "xembed") return xembedIcon(desktop, app);
+      const bar = await windowOfClass(desktop, "xfce4-panel");
+      // Inside the panel's 1-pixel border, whatever is drawn is the only item: ours.
+      return drawnBox(desktop, {
+        x: bar.x + 1,
+        y: bar.y + 1,
+        width: bar.width - 2,
+        height: bar.height - 2,
+      });
+    });
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+    await host?.stop();
+    if (desktop) await releaseRuntimeMounts(desktop);
+    await desktop?.close();
+    await killEverything();
+  });
+
+  it("draws the icon in the panel's foreground colour", async () => {
+    const drawn = (await drawnBox(desktop, icon)) ?? icon;
+    const { min, max } = await greyRange(desktop, drawn);
+    if (panel.dark) expect(max).toBeGreaterThan(0.75);
+    else expect(min).toBeLessThan(0.3);
+    await desktop.screenshot(`tray-${panel.route}-${panel.dark ? "dark" : "light"}`);
+  });
+
+  it("drops the popup 4 px off the icon, centred, inside the margins; a second click hides it", async () => {
+    const c = centre(icon);
+    await click(desktop, c, 1);
+    const shown = await waitFor("the popup", async () => {
+      const g = await popupWindow(desktop, app);
+      return g.mapped && g;
+    });
+    await desktop.screenshot(`tray-${panel.route}-${panel.dark ? "dark" : "light"}-popup`);
+
+    expect([shown.width, shown.height]).toEqual([POPUP.width, POPUP.height]);
+    expect(shown.x).toBeGreaterThanOrEqual(8);
+    expect(shown.x + shown.width).toBeLessThanOrEqual(SCREEN_WIDTH - 8);
+    if (panel.route === "xembed") {
+      // The X11 tray gives the exact icon rectangle; tint2 sits at the bottom, so the
+      // popup opens above the icon.
+      expect(Math.abs(shown.x + shown.width / 2 - c.x)).toBeLessThanOrEqual(1);
+      expect(shown.y + shown.height).toBe(icon.y - 4);
+    } else {
+      // StatusNotifierItem hosts give the click point; the icon spans the panel's strip.
+      const area = await workArea(desktop);
+      expect(shown.x + shown.width / 2).toBe(Math.round(c.x));
+      expect(shown.y).toBe(area.y + 4);
+    }
+
+    await click(desktop, c, 1);
+    await waitFor("the popup to hide", async () => !(await popupWindow(desktop, app)).mapped);
+  });
+
+  it.runIf(panel.route === "xembed")(
+    "leaves the X11 tray while a StatusNotifierItem host is on the bus, and comes back",
+    async () => {
+      const watcher = await startFakeWatcher(desktop);
+      try {
+        await waitFor("registration", () =>
+          watcher.registrations().some((name) => name?.includes(`-${app.pid}-`)),
+        );
+        await waitFor("the X11 icon to go", async () => !(await xembedIcon(desktop, app)));
+      } finally {
+        await watcher.stop();
+      }
+      icon = await waitFor("the X11 icon to come back", () => xembedIcon(desktop, app));
+    },
+  );
+
+  it("opens the menu on a right click: Open Norva above Quit; Quit exits 0", async () => {
+    const main = (await windowByRole(desktop, app.pid, "main"))!;
+    // Alt+F4 makes openbox ask main to close; it hides.
+    await desktop.x("xdotool", ["windowactivate", "--sync", main.id, "key", "alt+F4"]);
+    await waitFor("main to hide", async () => !(await geometry(desktop, main.id)).mapped);
+
+    let menu = await openMenu(desktop, icon);
+    await desktop.screenshot(`tray-${panel.route}-${panel.dark ? "dark" : "light"}-menu`);
+    expect((await popupWindow(desktop, app)).mapped).toBe(false);
+    await click(desktop, { x: menu.x + menu.width / 2, y: menu.y + menu.height * 0.3 }, 1);
+    await waitFor("main to show", async () => (await geometry(desktop, main.id)).mapped);
+
+    menu = await openMenu(desktop, icon);
+    await click(desktop, { x: menu.x + menu.width / 2, y: menu.y + menu.height * 0.7 }, 1);
+    expect(await app.exited).toBe(0);
+  });
+});
