@@ -25,6 +25,12 @@ ContextMenu::~ContextMenu() {
   g_object_unref(menu_);
 }
 
-void ContextMenu::popup_at_pointer() { gtk_menu_popup_at_pointer(GTK_MENU(menu_), nullptr); }
+void ContextMenu::popup_at_pointer() {
+  // gtk_menu_popup_at_pointer needs a triggering event to grab with; a D-Bus call has none.
+  // The older call grabs with the current time and opens at the pointer.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_menu_popup(GTK_MENU(menu_), nullptr, nullptr, nullptr, nullptr, 0, GDK_CURRENT_TIME);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
 
 }  // namespace norva::shell::gtk
