@@ -28,7 +28,7 @@ export const FLOOR: ProgramSpec = {
 
 export const NORVA: ProgramSpec = {
   name: "Norva",
-  executable: join(REPO, "build/host/norva"),
+  executable: join(process.env.NORVA_BUILD_DIR ?? join(REPO, "build/host"), "norva"),
   drawn: {
     // The task list on screen; the bench seeds today's tasks so it is never the empty state.
     main: `document.querySelector('[aria-label="Pending tasks"] li') !== null`,

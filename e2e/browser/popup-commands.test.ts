@@ -116,6 +116,14 @@ describe("running task", () => {
     await pause.click();
     await page.getByRole("button", { name: "Play Deep work" }).waitFor();
     expect((await titles(page)).at(-1)).toBe("");
+
+    // Deleting the running task takes the title away too.
+    await page.getByRole("button", { name: "Play Other" }).click();
+    await eventually(async () => (await titles(page)).at(-1)).toBe("● Other · 00:00:00");
+    await page.getByRole("button", { name: "Delete Other" }).click();
+    await page.getByRole("alertdialog").getByRole("button", { name: "Yes, Delete" }).click();
+    await eventually(async () => (await titles(page)).at(-1)).toBe("");
+    expect(await page.locator('[data-slot="task-name"]').allTextContents()).toEqual(["Deep work"]);
   });
 
   it("adds to the new day after midnight in a popup loaded the day before", async () => {
