@@ -1,21 +1,11 @@
 // Norva against the floor as whole programs: start, memory, CPU and script bytes.
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { brotliCompressSync, constants } from "node:zlib";
 import { afterAll, beforeAll, test } from "vitest";
 import { makeTasks, type StoredTask } from "./lib/dataset";
 import { startDesktop, type Desktop } from "./lib/desktop";
-import { cpuPercent, treeCpu, treePss } from "./lib/procs";
-import {
-  FLOOR,
-  launch,
-  makeHome,
-  NORVA,
-  REPO,
-  type ProgramSpec,
-  type Running,
-} from "./lib/program";
+import { cpuPercent, processTree, treeCpu, treePss } from "./lib/procs";
+import { FLOOR, launch, makeHome, NORVA, type ProgramSpec, type Running } from "./lib/program";
 import type { ViewName } from "./lib/probe-client";
 import { knob, saveFigures } from "./lib/results";
 import type { Figure } from "./lib/table";
@@ -52,6 +42,8 @@ beforeAll(async () => {
   );
   await sleep(2000); // localStorage reaches the disk shortly after a write
   await quit(NORVA, norva);
+  // The first program on a fresh session bus pays for starting its services; not the floor's cost.
+  await quit(FLOOR, (await start(FLOOR)).running);
 }, 120_000);
 
 afterAll(async () => {
@@ -98,32 +90,42 @@ async function setTicking(spec: ProgramSpec, running: Running, on: boolean) {
   );
 }
 
-async function cpuOver(running: Running, seconds: number) {
+const cpuSplit: Record<string, Record<string, number>[]> = {};
+
+async function cpuOver(running: Running, seconds: number, label: string) {
   const before = treeCpu(running.pid);
   await sleep(seconds * 1000);
+  (cpuSplit[label] ??= []).push(cpuByProcess(running, before, seconds));
   return cpuPercent(before, treeCpu(running.pid), seconds);
 }
 
-/** Bytes of script a window's page loaded: external scripts (from dist/) and inline ones. */
-async function scriptBytes(spec: ProgramSpec, running: Running, view: ViewName) {
-  const found = await running.evaluate<{ urls: string[]; inline: string[] }>(
+/** Bytes of script a window's page loaded, as served to it: external scripts and inline ones. */
+async function scriptBytes(running: Running, view: ViewName) {
+  const found = await running.evaluate<{ urls: string[]; texts: string[] }>(
     view,
     `const urls = new Set([...document.scripts].map((s) => s.src).filter(Boolean));
      for (const entry of performance.getEntriesByType("resource"))
        if (entry.initiatorType === "script" || /\\.m?js($|\\?)/.test(entry.name)) urls.add(entry.name);
      for (const link of document.querySelectorAll('link[rel="modulepreload"]')) urls.add(link.href);
-     return { urls: [...urls], inline: [...document.scripts].filter((s) => !s.src).map((s) => s.text) };`,
+     const inline = [...document.scripts].filter((s) => !s.src).map((s) => s.text);
+     const served = await Promise.all([...urls].map((url) => fetch(url).then((r) => r.text())));
+     return { urls: [...urls], texts: [...inline, ...served] };`,
   );
-  const parts = found.inline.map((text) => Buffer.from(text));
-  for (const url of found.urls) {
-    if (spec !== NORVA) throw new Error(`the floor loads no external script, yet ${url}`);
-    parts.push(readFileSync(join(REPO, "dist", new URL(url).pathname)));
-  }
-  const all = Buffer.concat(parts);
+  const all = Buffer.concat(found.texts.map((text) => Buffer.from(text)));
   const brotli = brotliCompressSync(all, {
     params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_LGWIN]: 22 },
   });
   return { raw: all.length, brotli: brotli.length, urls: found.urls };
+}
+
+/** CPU per process kind, for finding where a difference goes. */
+function cpuByProcess(running: Running, before: Map<number, number>, seconds: number) {
+  const by: Record<string, number> = {};
+  for (const s of processTree(running.pid)) {
+    const used = (treeCpu(s.pid).get(s.pid) ?? 0) - (before.get(s.pid) ?? 0);
+    by[s.comm] = (by[s.comm] ?? 0) + (100 * used) / seconds;
+  }
+  return by;
 }
 
 test("start, memory, CPU and script bytes, Norva against the floor", async () => {
@@ -150,7 +152,7 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
       pssByProcess[spec.name] = pss.byProcess;
       if (run === 0) {
         for (const view of ["main", "popup"] as ViewName[]) {
-          bytes[`${spec.name} ${view}`] = await scriptBytes(spec, running, view);
+          bytes[`${spec.name} ${view}`] = await scriptBytes(running, view);
         }
       }
       await quit(spec, running);
@@ -163,10 +165,14 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
       const { running } = await start(spec);
       await setTicking(spec, running, true);
       await sleep(SETTLE_MS);
-      samples.cpuTicking[spec.name as "Norva"].push(await cpuOver(running, CPU_SECONDS));
+      samples.cpuTicking[spec.name as "Norva"].push(
+        await cpuOver(running, CPU_SECONDS, `${spec.name} ticking`),
+      );
       await setTicking(spec, running, false);
       await sleep(SETTLE_MS);
-      samples.cpuIdle[spec.name as "Norva"].push(await cpuOver(running, CPU_SECONDS));
+      samples.cpuIdle[spec.name as "Norva"].push(
+        await cpuOver(running, CPU_SECONDS, `${spec.name} idle`),
+      );
       await quit(spec, running);
     }
   }
@@ -240,5 +246,5 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
       },
     );
   }
-  saveFigures("desktop", figures, { samples, soak, late, bytes, pssByProcess });
+  saveFigures("desktop", figures, { samples, soak, late, bytes, pssByProcess, cpuSplit });
 }, 0);

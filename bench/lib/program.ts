@@ -71,13 +71,16 @@ export function makeHome(label: string) {
 export function drawnScript(expression: string) {
   return `
     const ready = () => { try { return Boolean(${expression}); } catch { return false; } };
-    if (ready()) return { at: Date.now(), late: true };
-    await new Promise((done) => {
-      const observer = new MutationObserver(() => { if (ready()) { observer.disconnect(); done(); } });
-      observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
-    });
+    // Late: it was drawn before this script could look; the time is then an upper bound.
+    const late = ready();
+    if (!late) {
+      await new Promise((done) => {
+        const observer = new MutationObserver(() => { if (ready()) { observer.disconnect(); done(); } });
+        observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+      });
+    }
     await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-    return { at: Date.now(), late: false };`;
+    return { at: Date.now(), late };`;
 }
 
 export async function launch(

@@ -158,32 +158,42 @@ describe("main layout", () => {
     await page.close();
   });
 
-  it("runs from one script and one style sheet, the Analytics section included", async () => {
-    const page = await session.context.newPage();
-    const requested: string[] = [];
-    page.on("request", (request) => {
-      const path = new URL(request.url()).pathname;
-      if (/\.(js|css)$/.test(path)) requested.push(path);
-    });
-    await page.goto(session.baseUrl + "/");
-    await page
-      .getByRole("tablist", { name: "Main sections" })
-      .getByRole("tab", { name: "Analytics" })
-      .click();
-    await page.locator("[data-slot=tabs-content]").getByRole("tablist").first().waitFor();
-    expect(requested).toHaveLength(2);
-    expect(requested).toEqual(
-      expect.arrayContaining([
-        expect.stringMatching(/^\/assets\/index-[\w-]+\.css$/),
-        expect.stringMatching(/^\/assets\/index-[\w-]+\.js$/),
-      ]),
-    );
-    await page.close();
+  it("loads the Analytics code only when the section is opened, and never in the popup", async () => {
+    const scriptsOf = async (path: string, openAnalytics: boolean) => {
+      const page = await session.context.newPage();
+      const requested: string[] = [];
+      page.on("request", (request) => {
+        const url = new URL(request.url());
+        if (url.pathname.endsWith(".js")) requested.push(url.pathname);
+      });
+      await page.goto(session.baseUrl + path);
+      await page.locator("#root > *").first().waitFor();
+      const beforeAnalytics = [...requested];
+      if (openAnalytics) {
+        await page
+          .getByRole("tablist", { name: "Main sections" })
+          .getByRole("tab", { name: "Analytics" })
+          .click();
+        await page.locator("[data-slot=tabs-content]").getByRole("tablist").first().waitFor();
+      }
+      await page.close();
+      return { beforeAnalytics, all: requested };
+    };
+    const isAnalytics = (path: string) => /analytics-view/.test(path);
+
+    const main = await scriptsOf("/", true);
+    expect(main.beforeAnalytics.some(isAnalytics)).toBe(false);
+    expect(main.all.some(isAnalytics)).toBe(true);
+
+    const popup = await scriptsOf("/?mode=popup", false);
+    expect(popup.all.some(isAnalytics)).toBe(false);
+    expect(popup.all.some((path) => /main-layout/.test(path))).toBe(false);
   });
 
   it("draws only the selected section and starts on Tasks after a reload", async () => {
     const page = await session.open("/");
     const panels = page.locator("main > [data-slot=tabs] > div > [data-slot=tabs-content]");
+    await panels.first().waitFor();
     const shownFor = async () => {
       expect(await panels.count()).toBe(1);
       const labelledBy = await panels.getAttribute("aria-labelledby");

@@ -29,6 +29,15 @@ TEST(MenuBarIcon, DecodesToA64SquareOfBlackWithSoftEdges) {
   EXPECT_GT(soft, 100);
 }
 
+TEST(WindowIcon, IsThe32SquareRgbaCarriedInTheProgram) {
+  const auto icon = decode_window_icon();
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->width, 32u);
+  EXPECT_EQ(icon->height, 32u);
+  EXPECT_EQ(icon->rgba.size(), 4096u);
+  EXPECT_TRUE(std::any_of(icon->rgba.begin(), icon->rgba.end(), [](std::uint8_t v) { return v; }));
+}
+
 TEST(MenuBarIcon, BrokenPngIsNoImage) {
   auto png = menu_bar_icon_png();
   std::vector<std::uint8_t> cut(png.begin(), png.begin() + static_cast<long>(png.size() / 2));

@@ -1,9 +1,12 @@
 import { ChartColumn, SquareCheckBig } from "lucide-react";
+import { lazy, Suspense } from "react";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../widgets/tabs";
-import { AnalyticsView } from "./analytics/analytics-view";
 import { ClearAllButton } from "./clear-all-button";
 import { TasksView } from "./tasks/tasks-view";
 import { ThemeSwitch } from "./theme-switch";
+
+// Analytics carries the charting library; load it only when the section is opened.
+const AnalyticsView = lazy(() => import("./analytics/analytics-view"));
 
 export function MainLayout() {
   return (
@@ -31,7 +34,9 @@ export function MainLayout() {
             <TasksView />
           </TabsContent>
           <TabsContent value="analytics" className="flex flex-col">
-            <AnalyticsView />
+            <Suspense fallback={null}>
+              <AnalyticsView />
+            </Suspense>
           </TabsContent>
         </div>
       </Tabs>

@@ -1,5 +1,6 @@
-# Embeds the tray icon files in the executable as byte arrays: the PNG drawing
-# (host/menu-bar-icon.png) and its symbolic SVG form (host/icons/norva-symbolic.svg).
+# Embeds the icon files in the executable as byte arrays: the tray's PNG drawing
+# (host/menu-bar-icon.png), its symbolic SVG form (host/icons/norva-symbolic.svg) and the
+# default window icon (host/icons/32x32.png).
 #
 # Included from host/CMakeLists.txt: defines NORVA_MENU_BAR_ICON_SOURCES, generated C++
 # sources to compile into the program. Run with -P, it writes one such source.
@@ -21,7 +22,8 @@ endif()
 
 set(NORVA_MENU_BAR_ICON_SOURCES "")
 foreach(pair "menu-bar-icon.png=norva_menu_bar_icon_png"
-             "icons/norva-symbolic.svg=norva_tray_symbolic_svg")
+             "icons/norva-symbolic.svg=norva_tray_symbolic_svg"
+             "icons/32x32.png=norva_window_icon_png")
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 input)
   list(GET pair 1 symbol)

@@ -7,6 +7,8 @@
 // Generated at build time from host/menu-bar-icon.png (menu_bar_icon.cmake).
 extern "C" const std::uint8_t norva_menu_bar_icon_png[];
 extern "C" const std::size_t norva_menu_bar_icon_png_size;
+extern "C" const std::uint8_t norva_window_icon_png[];
+extern "C" const std::size_t norva_window_icon_png_size;
 
 namespace norva {
 
@@ -46,5 +48,9 @@ std::optional<shell::Image> decode_png(std::span<const std::uint8_t> png) {
 }
 
 std::optional<shell::Image> decode_menu_bar_icon() { return decode_png(menu_bar_icon_png()); }
+
+std::optional<shell::Image> decode_window_icon() {
+  return decode_png({norva_window_icon_png, norva_window_icon_png_size});
+}
 
 }  // namespace norva

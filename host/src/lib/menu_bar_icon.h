@@ -18,4 +18,7 @@ std::optional<shell::Image> decode_png(std::span<const std::uint8_t> png);
 // Decodes the embedded icon afresh; nullopt when it cannot be decoded.
 std::optional<shell::Image> decode_menu_bar_icon();
 
+// The default window icon (icons/32x32.png) carried in the executable, decoded.
+std::optional<shell::Image> decode_window_icon();
+
 }  // namespace norva

@@ -50,6 +50,7 @@ struct Image {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> rgba;
+  bool operator==(const Image&) const = default;
 };
 
 struct MenuEntry {

@@ -13,6 +13,7 @@
 
 #include "lib/bridge_message.h"
 #include "lib/config.h"
+#include "lib/menu_bar_icon.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/page_server.h"
 #include "shell/gtk/tray/tray_backend.h"
@@ -24,6 +25,19 @@ namespace {
 void reply_null(JSCValue* message, WebKitScriptMessageReply* reply) {
   auto null = ObjectRef<JSCValue>::adopt(jsc_value_new_null(jsc_value_get_context(message)));
   webkit_script_message_reply_return_value(reply, null.get());
+}
+
+// The window icon travels in the executable, so the windows have it where the program is
+// not installed too.
+void set_default_window_icon() {
+  auto icon = decode_window_icon();
+  if (!icon) return;
+  GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
+  auto pixbuf = ObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+      bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
+      static_cast<int>(icon->height), static_cast<int>(icon->width) * 4));
+  g_bytes_unref(bytes);
+  gtk_window_set_default_icon(pixbuf.get());
 }
 
 class GtkShell final : public Shell {
@@ -40,6 +54,12 @@ class GtkShell final : public Shell {
   int run(const char* program) {
     // The program takes no options of its own: GApplication sees only the program name.
     char* argv[] = {const_cast<char*>(program), nullptr};
+    GError* failure = nullptr;
+    if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &failure)) {
+      GErrorPtr error(failure);
+      std::fprintf(stderr, "Norva: the application cannot be run: %s\n", error->message);
+      return EXIT_FAILURE;
+    }
     const int status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
     return exit_status_.value_or(status);
   }
@@ -108,6 +128,7 @@ class GtkShell final : public Shell {
     g_unix_signal_add(SIGTERM, on_terminate_signal, this);
     g_unix_signal_add(SIGINT, on_terminate_signal, this);
 
+    set_default_window_icon();
     context_ = create_web_context(options_.assets);
     if (options_.automation) enable_automation();
 
@@ -213,6 +234,11 @@ int run_application(const Hooks& hooks, const Options& options) {
   // Placing the popup at the tray icon needs window positions, which only X11 gives;
   // on Wayland sessions the program runs through XWayland.
   gdk_set_allowed_backends("x11,*");
+  // Without a display GTK would end the process later with a terse warning of its own.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "Norva: the application cannot be run: cannot open the display\n");
+    return EXIT_FAILURE;
+  }
   GtkShell shell(hooks, options);
   return shell.run("norva");
 }

@@ -100,6 +100,7 @@ WebWindow::WebWindow(GtkApplication* app, const config::WindowDefinition& defini
   g_signal_connect(content.get(), "script-message-with-reply-received::norva",
                    G_CALLBACK(on_script_message), this);
   view_ = create_view(options, content.get());
+  content_ = std::move(content);
   if (transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
@@ -126,6 +127,10 @@ WebWindow::WebWindow(GtkApplication* app, const config::WindowDefinition& defini
 WebWindow::~WebWindow() { destroy(); }
 
 void WebWindow::destroy() {
+  if (content_) {
+    g_signal_handlers_disconnect_by_data(content_.get(), this);
+    content_.reset();
+  }
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     GtkWidget* window = std::exchange(window_, nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lib/config.h"
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/shell.h"
 
 namespace norva::shell::gtk {
@@ -61,6 +62,8 @@ class WebWindow final : public Window {
 
   std::string label_;
   WebWindowCallbacks callbacks_;
+  // Kept to disconnect from: the view may outlive the window by a little.
+  ObjectRef<WebKitUserContentManager> content_;
   GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list
   WebKitWebView* view_ = nullptr;  // owned by window_
 };

@@ -72,6 +72,8 @@ std::optional<GdkRectangle> XembedItem::geometry() const {
 }
 
 void XembedItem::set_image(const std::optional<Image>& image) {
+  if (image_ == image) return;
+  image_ = image;
   if (!image || image->width == 0 || image->height == 0) {
     gtk_status_icon_set_from_pixbuf(icon_, nullptr);
     return;

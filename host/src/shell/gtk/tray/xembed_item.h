@@ -41,6 +41,9 @@ class XembedItem {
   ContextMenu& menu_;
   std::function<void(const TrayEvent&)> on_event_;
   std::function<void()> on_layout_;
+  // What the icon shows now: the title is set every second while a timer runs, and each
+  // change of image makes the tray redraw.
+  std::optional<Image> image_;
 };
 
 }  // namespace norva::shell::gtk
