@@ -11,7 +11,7 @@ APT_PACKAGES=(
 if [[ "${NORVA_TEST_DEPS:-0}" == 1 ]]; then
   APT_PACKAGES+=(
     xvfb openbox xdotool x11-utils imagemagick chromium dbus dbus-x11
-    xfce4-panel tint2 webkit2gtk-driver clang libclang-rt-14-dev
+    xfce4-panel tint2 webkit2gtk-driver clang libclang-rt-14-dev sqlite3
     python3-gi fuse3
   )
 fi

@@ -79,7 +79,9 @@ export function drawnScript(expression: string) {
         observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
       });
     }
-    await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+    // A hidden window (the popup) draws no frames; its page is ready once the content is there.
+    if (document.visibilityState === "visible")
+      await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
     return { at: Date.now(), late };`;
 }
 

@@ -125,6 +125,22 @@ function readLine(stream: NodeJS.ReadableStream, what: string): Promise<string> 
   });
 }
 
+/**
+ * GTK's drag-and-drop support wakes the document portal, which mounts a FUSE file system at
+ * $XDG_RUNTIME_DIR/doc; unmount it lazily so the desktop's folders can be removed.
+ */
+async function releaseRuntimeMounts(runtime: string): Promise<void> {
+  const doc = join(runtime, "doc");
+  for (const tool of ["fusermount3", "fusermount"]) {
+    try {
+      await run(tool, ["-uz", doc]);
+      return;
+    } catch {
+      // not mounted, or this tool is missing: try the next
+    }
+  }
+}
+
 /** Xvfb on a free display, openbox for focus, a private dbus-daemon, a temporary HOME. */
 export async function startDesktop(): Promise<Desktop> {
   const root = await mkdtemp(join(tmpdir(), "norva-app-"));
@@ -134,6 +150,7 @@ export async function startDesktop(): Promise<Desktop> {
   await mkdir(runtime, { recursive: true, mode: 0o700 });
   const owned: ChildProcess[] = [];
   const closeAll = async () => {
+    await releaseRuntimeMounts(runtime);
     for (const child of owned.reverse()) await kill(child);
     await rm(root, { recursive: true, force: true });
   };
@@ -231,6 +248,48 @@ export async function windowsOf(desktop: Desktop, pid: number): Promise<XWindow[
     }
   }
   return windows;
+}
+
+/** What the window manager was told about a window, as xprop reads it. */
+export interface WindowFacts {
+  /** _NET_WM_STATE atoms without their prefix: "ABOVE", "SKIP_TASKBAR", … */
+  states: string[];
+  /** Frame widths left, right, top, bottom; all 0 for an undecorated window. */
+  frame: number[];
+  minSize?: [number, number];
+  maxSize?: [number, number];
+  /** Sizes of the icons in _NET_WM_ICON, as "32x32". */
+  icons: string[];
+  /** Whether it is the window manager's active (focused) window. */
+  active: boolean;
+}
+
+export async function windowFacts(desktop: Desktop, id: string): Promise<WindowFacts> {
+  const props = await desktop.x("xprop", [
+    "-id",
+    id,
+    "_NET_WM_STATE",
+    "_NET_FRAME_EXTENTS",
+    "WM_NORMAL_HINTS",
+    "_NET_WM_ICON",
+  ]);
+  const root = await desktop.x("xprop", ["-root", "_NET_ACTIVE_WINDOW"]);
+  const size = (kind: string): [number, number] | undefined => {
+    const m = new RegExp(`program specified ${kind} size: (\\d+) by (\\d+)`).exec(props);
+    return m ? [Number(m[1]), Number(m[2])] : undefined;
+  };
+  const active = /window id # (0x[0-9a-f]+)/i.exec(root)?.[1];
+  return {
+    states: [...props.matchAll(/_NET_WM_STATE_([A-Z_]+)/g)].map((m) => m[1]!),
+    frame: (/_NET_FRAME_EXTENTS\(CARDINAL\) = ([\d, ]+)/.exec(props)?.[1] ?? "")
+      .split(",")
+      .filter((v) => v.trim())
+      .map(Number),
+    minSize: size("minimum"),
+    maxSize: size("maximum"),
+    icons: [...props.matchAll(/Icon \((\d+) x (\d+)\)/g)].map((m) => `${m[1]}x${m[2]}`),
+    active: active !== undefined && Number(active) === Number(id),
+  };
 }
 
 /** The window that carries a role (GTK sets WM_WINDOW_ROLE from gtk_window_set_role). */

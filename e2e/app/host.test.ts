@@ -1,13 +1,16 @@
 // The real program under Xvfb + openbox: its windows, its embedded page, one instance per
 // session, persistence across restarts and a clean exit.
+import { spawnSync } from "node:child_process";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import {
   killEverything,
+  NORVA,
   sleep,
   startApp,
   startDesktop,
   waitFor,
   windowByRole,
+  windowFacts,
   windowsOf,
   type Desktop,
   type RunningApp,
@@ -65,6 +68,17 @@ describe("the program", () => {
       return w?.mapped && w;
     });
     expect(main).toMatchObject({ name: "Norva", width: 800, height: 600 });
+    // A framed, resizable, ordinary window that took the focus, with the icon the program
+    // carries (it is not installed here).
+    const facts = await waitFor("main to take the focus", async () => {
+      const f = await windowFacts(desktop, main.id);
+      return f.active && f;
+    });
+    expect(facts.frame.some((width) => width > 0)).toBe(true);
+    expect(facts.maxSize).toBeUndefined();
+    expect(facts.states).not.toContain("ABOVE");
+    expect(facts.states).not.toContain("SKIP_TASKBAR");
+    expect(facts.icons).toContain("32x32");
     const popup = await windowByRole(desktop, app.pid, "popup");
     expect(popup).toMatchObject({ width: 320, height: 400, mapped: false });
     // Exactly these two windows carry a role: no others are created.
@@ -189,6 +203,14 @@ describe("the program", () => {
       throw new Error(`task not shown; page text was: ${page.text.slice(0, 300)}`);
     });
     await desktop.screenshot("restarted");
+  });
+
+  it("stops at once with a clear message when it cannot run (no display)", () => {
+    const env = { ...desktop.env };
+    delete env.DISPLAY;
+    const result = spawnSync(NORVA, [], { env, encoding: "utf8", timeout: 30_000 });
+    expect(result.status).not.toBe(0);
+    expect(result.stderr).toMatch(/Norva: the application cannot be run: .*display/);
   });
 
   it("ends with status 0 when the session asks it to (SIGTERM)", async () => {

@@ -9,16 +9,11 @@ import {
   startDesktop,
   waitFor,
   windowByRole,
+  windowFacts,
   type Desktop,
   type RunningApp,
 } from "./harness";
-import {
-  gdbusCall,
-  geometry,
-  popups,
-  releaseRuntimeMounts,
-  startFakeWatcher,
-} from "./tray-fixtures/tray-desktop";
+import { gdbusCall, geometry, popups, startFakeWatcher } from "./tray-fixtures/tray-desktop";
 
 let desktop: Desktop;
 let watcher: Awaited<ReturnType<typeof startFakeWatcher>>;
@@ -64,7 +59,6 @@ afterEach(async () => {
 
 afterAll(async () => {
   await watcher?.stop();
-  if (desktop) await releaseRuntimeMounts(desktop);
   await desktop?.close();
   await killEverything();
 });
@@ -108,6 +102,23 @@ describe("the tray item on D-Bus", () => {
       return g.mapped && g;
     });
     expect([shown.x, shown.y, shown.width, shown.height]).toEqual([440, 14, 320, 400]);
+    // Borderless, fixed in size, above the others, out of the taskbar and pager, focused.
+    const facts = await waitFor("the popup to take the focus", async () => {
+      const f = await windowFacts(desktop, (await windowByRole(desktop, app.pid, "popup"))!.id);
+      return f.active && f;
+    });
+    expect(facts.frame.every((width) => width === 0)).toBe(true);
+    expect([facts.minSize, facts.maxSize]).toEqual([
+      [320, 400],
+      [320, 400],
+    ]);
+    expect(facts.states).toEqual(expect.arrayContaining(["ABOVE", "SKIP_TASKBAR", "SKIP_PAGER"]));
+
+    // The window manager's close (Alt+F4) only hides it: the next Activate shows it again.
+    await desktop.x("xdotool", ["key", "alt+F4"]);
+    await waitFor("the popup to hide on close", async () => !(await popup(app)).mapped);
+    await sni(app, "org.kde.StatusNotifierItem.Activate", "600", "10");
+    await waitFor("the popup again", async () => (await popup(app)).mapped);
 
     await sni(app, "org.kde.StatusNotifierItem.Activate", "600", "10");
     await waitFor("the popup to hide", async () => !(await popup(app)).mapped);

@@ -18,7 +18,6 @@ import {
   geometry,
   greyRange,
   popups,
-  releaseRuntimeMounts,
   startFakeWatcher,
   startTint2,
   startXfcePanel,
@@ -129,7 +128,6 @@ describe.each(panels)("the tray item in $name", (panel) => {
   afterAll(async () => {
     await app?.stop();
     await host?.stop();
-    if (desktop) await releaseRuntimeMounts(desktop);
     await desktop?.close();
     await killEverything();
   });

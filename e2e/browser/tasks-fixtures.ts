@@ -63,6 +63,7 @@ export async function storedNames(page: Page, filter: (task: StoredTask) => bool
 
 /** The visible names of a list's rows, top to bottom. */
 export async function rowNames(page: Page, listLabel: string): Promise<string[]> {
+  await drawn(page);
   return page
     .getByRole("list", { name: listLabel })
     .locator('[data-slot="task-name"]')

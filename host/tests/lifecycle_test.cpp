@@ -11,15 +11,18 @@ using Log = std::vector<std::string>;
 using shell::WindowEvent;
 using shell::WindowEventKind;
 
-TEST(HandleWindowEvent, CloseOfMainHidesAndCancels) {
-  fakes::FakeShell shell;
-  shell.add_window("main").visible = true;
-  bool cancelled = false;
-  WindowEvent event{.kind = WindowEventKind::CloseRequested,
-                    .prevent_close = [&] { cancelled = true; }};
-  handle_window_event(shell, "main", event);
-  EXPECT_TRUE(cancelled);
-  EXPECT_EQ(shell.log, Log{"main.hide"});
+TEST(HandleWindowEvent, CloseOfEitherWindowHidesAndCancels) {
+  for (const std::string label : {"main", "popup"}) {
+    fakes::FakeShell shell;
+    shell.add_window("main").visible = true;
+    shell.add_window("popup").visible = true;
+    bool cancelled = false;
+    WindowEvent event{.kind = WindowEventKind::CloseRequested,
+                      .prevent_close = [&] { cancelled = true; }};
+    handle_window_event(shell, label, event);
+    EXPECT_TRUE(cancelled) << label;
+    EXPECT_EQ(shell.log, Log{label + ".hide"});
+  }
 }
 
 TEST(HandleWindowEvent, CloseOfMainIsCancelledEvenWhenHidingFails) {
@@ -47,12 +50,12 @@ TEST(HandleWindowEvent, OtherEventsAndWindowsChangeNothing) {
     bool focused;
   };
   const Case cases[] = {
-      {"popup", WindowEventKind::Focused, true},          // popup gaining focus
-      {"popup", WindowEventKind::CloseRequested, false},  // popup close is let through
-      {"main", WindowEventKind::Focused, false},          // main losing focus
+      {"popup", WindowEventKind::Focused, true},  // popup gaining focus
+      {"main", WindowEventKind::Focused, false},  // main losing focus
       {"main", WindowEventKind::Other, false},
       {"Main", WindowEventKind::CloseRequested, false},  // labels are case-sensitive
       {"Popup", WindowEventKind::Focused, false},
+      {"Popup", WindowEventKind::CloseRequested, false},
       {"main ", WindowEventKind::CloseRequested, false},
   };
   for (const auto& c : cases) {

@@ -1,15 +1,22 @@
-import { lazy, Suspense } from "react";
-
-// Each window loads only its own view's code: the popup never pays for the main
-// window's sections, nor the main window for the popup.
-const MainLayout = lazy(() => import("./main-layout").then((m) => ({ default: m.MainLayout })));
-const PopupView = lazy(() => import("./popup/popup-view").then((m) => ({ default: m.PopupView })));
+import type { ComponentType } from "react";
 
 /** True in the tray popup: its page is loaded with the query `mode=popup` (case-sensitive). */
 export function isPopupWindow(): boolean {
   return new URLSearchParams(window.location.search).get("mode") === "popup";
 }
 
-export function PageRoot() {
-  return <Suspense fallback={null}>{isPopupWindow() ? <PopupView /> : <MainLayout />}</Suspense>;
+export type PageView = ComponentType;
+
+/**
+ * Fetches only this window's view: the popup never pays for the main window's sections, nor
+ * the main window for the popup. Loaded before the first render, so no empty frame is drawn.
+ */
+export function loadPageView(): Promise<PageView> {
+  return isPopupWindow()
+    ? import("./popup/popup-view").then((m) => m.PopupView)
+    : import("./main-layout").then((m) => m.MainLayout);
+}
+
+export function PageRoot({ view: View }: { view: PageView }) {
+  return <View />;
 }

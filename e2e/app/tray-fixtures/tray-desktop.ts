@@ -233,19 +233,3 @@ export async function greyRange(desktop: Desktop, area: Box) {
 }
 
 export const centre = (b: Box) => ({ x: b.x + b.width / 2, y: b.y + b.height / 2 });
-
-/**
- * GTK's drag-and-drop support wakes the document portal, which mounts a FUSE file system in
- * the runtime folder; unmount it lazily so the desktop's folders can be removed.
- */
-export async function releaseRuntimeMounts(desktop: Desktop): Promise<void> {
-  const doc = join(desktop.env.XDG_RUNTIME_DIR!, "doc");
-  for (const tool of ["fusermount3", "fusermount"]) {
-    try {
-      await desktop.x(tool, ["-uz", doc]);
-      return;
-    } catch {
-      // not mounted, or this tool is missing: try the next
-    }
-  }
-}

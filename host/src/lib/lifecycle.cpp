@@ -11,7 +11,10 @@ std::optional<shell::Error> setup_host(shell::Shell& shell) {
 }
 
 void handle_window_event(shell::Shell& shell, std::string_view label, shell::WindowEvent& event) {
-  if (label == config::main_window && event.kind == shell::WindowEventKind::CloseRequested) {
+  // A close request only hides: a destroyed `popup` could never be shown again, and the
+  // window manager lets the user close the focused popup (Alt+F4) although it has no frame.
+  if ((label == config::main_window || label == config::popup_window) &&
+      event.kind == shell::WindowEventKind::CloseRequested) {
     if (auto* window = shell.window(label)) window->hide();
     if (event.prevent_close) event.prevent_close();
     return;

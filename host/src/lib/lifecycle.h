@@ -11,7 +11,7 @@ namespace norva {
 // Once, before the user can act: accessory policy and the tray item.
 std::optional<shell::Error> setup_host(shell::Shell& shell);
 
-// Closing `main` only hides it; `popup` hides itself when it loses focus.
+// Closing either window only hides it; `popup` hides itself when it loses focus.
 void handle_window_event(shell::Shell& shell, std::string_view label, shell::WindowEvent& event);
 
 // Hide the popup, then show and focus `main`. Failures and missing windows are passed over.

@@ -33,9 +33,9 @@ void set_default_window_icon() {
   auto icon = decode_window_icon();
   if (!icon) return;
   GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
-  auto pixbuf = ObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-      bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
-      static_cast<int>(icon->height), static_cast<int>(icon->width) * 4));
+  auto pixbuf = ObjectRef<GdkPixbuf>::adopt(
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
+                                static_cast<int>(icon->height), static_cast<int>(icon->width) * 4));
   g_bytes_unref(bytes);
   gtk_window_set_default_icon(pixbuf.get());
 }

@@ -1,0 +1,66 @@
+// Shared by the resilience tests of the real program.
+import { readdirSync, readFileSync } from "node:fs";
+import { waitFor, type RunningApp } from "./harness";
+
+export interface StoredTask {
+  id: string;
+  name: string;
+  date: string;
+  completed: boolean;
+  totalFocusTime: number;
+  isRunning: boolean;
+  startedAt: number | null;
+  focusIntervals: { start: number; end: number }[];
+}
+
+export function todayKey(now = new Date()): string {
+  const pad = (n: number) => String(n).padStart(2, "0");
+  return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
+}
+
+function parentOf(pid: string): number | undefined {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+  } catch {
+    return undefined; // gone meanwhile
+  }
+}
+
+/** The process and its descendants: Norva with WebKit's web and network processes. */
+export function processTree(root: number): number[] {
+  const parents = new Map(
+    readdirSync("/proc")
+      .filter((name) => /^\d+$/.test(name))
+      .map((pid) => [Number(pid), parentOf(pid)] as const),
+  );
+  const tree = [root];
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, parent] of parents) {
+      if (parent !== undefined && tree.includes(parent) && !tree.includes(pid)) {
+        tree.push(pid);
+        grew = true;
+      }
+    }
+  }
+  return tree.filter((pid) => parents.has(pid));
+}
+
+function alive(pid: number): boolean {
+  try {
+    return !/^\S+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Stops the program (if it still runs) and waits until WebKit's processes are gone too;
+ * `tree` is the process tree read before the program was killed.
+ */
+export async function endProgram(app: RunningApp, tree = processTree(app.pid)) {
+  await app.stop();
+  // Orphaned, they still hold the storage files for a moment; the next start must not race them.
+  await waitFor("WebKit's processes to end", () => !tree.some(alive), 15_000);
+}
