@@ -71,7 +71,10 @@ int main(int argc, char** argv) {
         << "#include \"lib/assets.h\"\n\nnamespace {\n";
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < files.size(); ++i) {
-      std::string key = "/" + fs::relative(files[i], root).generic_string();
+      // Appended rather than `"/" + …`: GCC 12 at -O3 raises a false -Wrestrict on the latter
+      // (https://gcc.gnu.org/bugzilla/show_bug.cgi?id=105651).
+      std::string key = "/";
+      key += fs::relative(files[i], root).generic_string();
       if (key.find('"') != std::string::npos || key.find('\n') != std::string::npos) {
         throw std::runtime_error("unsupported file name " + key);
       }
