@@ -8,6 +8,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
+import { afterAll, afterEach, beforeAll } from "vitest";
 
 const run = promisify(execFile);
 
@@ -333,6 +334,55 @@ export async function startApp(
     }
   }
   return app;
+}
+
+export interface FileDesktop {
+  /** Started before the file's first test, closed after its last. */
+  desktop: Desktop;
+  /** Starts Norva on the desktop; it is stopped after the test that started it. */
+  launch(options?: { automation?: boolean }): Promise<RunningApp>;
+}
+
+/** One desktop for a whole test file, with the hooks that start it, stop programs and close it. */
+export function desktopForFile(): FileDesktop {
+  let desktop: Desktop | undefined;
+  const running: RunningApp[] = [];
+  beforeAll(async () => {
+    desktop = await startDesktop();
+  });
+  afterEach(async () => {
+    for (const app of running.splice(0)) await app.stop();
+  });
+  afterAll(async () => {
+    await desktop?.close();
+    await killEverything();
+  });
+  const started = () => {
+    if (!desktop) throw new Error("the desktop starts before the file's first test");
+    return desktop;
+  };
+  return {
+    // Stands for the desktop the hooks start, so that a file can hold it from the outset.
+    desktop: {
+      get display() {
+        return started().display;
+      },
+      get home() {
+        return started().home;
+      },
+      get env() {
+        return started().env;
+      },
+      x: (command, args) => started().x(command, args),
+      screenshot: (name) => started().screenshot(name),
+      close: () => started().close(),
+    },
+    async launch(options = {}) {
+      const app = await startApp(started(), options);
+      running.push(app);
+      return app;
+    },
+  };
 }
 
 /** A W3C WebDriver session on WebKitWebDriver attached to an already running program. */

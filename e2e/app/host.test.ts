@@ -1,29 +1,19 @@
 // The real program under Xvfb + openbox: its windows, its embedded page, one instance per
 // session, persistence across restarts and a clean exit.
 import { spawnSync } from "node:child_process";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import {
-  killEverything,
+  desktopForFile,
   NORVA,
   sleep,
-  startApp,
-  startDesktop,
   waitFor,
   windowByRole,
   windowFacts,
   windowsOf,
-  type Desktop,
   type RunningApp,
 } from "./harness";
 
-let desktop: Desktop;
-const running: RunningApp[] = [];
-
-async function launch(options: { automation?: boolean } = {}) {
-  const app = await startApp(desktop, options);
-  running.push(app);
-  return app;
-}
+const { desktop, launch } = desktopForFile();
 
 /** The page's own report of what it drew: its title and what React put into #root. */
 async function renderedPage(app: RunningApp) {
@@ -46,19 +36,6 @@ function invoke(app: RunningApp, command: string, args?: Record<string, unknown>
     [command, args ?? {}],
   );
 }
-
-beforeAll(async () => {
-  desktop = await startDesktop();
-});
-
-afterEach(async () => {
-  for (const app of running.splice(0)) await app.stop();
-});
-
-afterAll(async () => {
-  await desktop?.close();
-  await killEverything();
-});
 
 describe("the program", () => {
   it("starts with main shown at 800 x 600 titled Norva and popup created hidden", async () => {

@@ -1,29 +1,24 @@
 // The tray item's D-Bus contract (StatusNotifierItem + dbusmenu), with a stand-in watcher
 // and gdbus playing the tray host on a private session bus.
 import { spawn } from "node:child_process";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
-  killEverything,
+  desktopForFile,
   sleep,
-  startApp,
-  startDesktop,
   waitFor,
   windowByRole,
   windowFacts,
-  type Desktop,
   type RunningApp,
 } from "./harness";
 import { gdbusCall, geometry, popups, startFakeWatcher } from "./tray-fixtures/tray-desktop";
 
-let desktop: Desktop;
+const { desktop, launch: launchApp } = desktopForFile();
 let watcher: Awaited<ReturnType<typeof startFakeWatcher>>;
-const running: RunningApp[] = [];
 
 const itemName = (app: RunningApp) => `org.kde.StatusNotifierItem-${app.pid}-1`;
 
 async function launch(options: { automation?: boolean } = {}) {
-  const app = await startApp(desktop, options);
-  running.push(app);
+  const app = await launchApp(options);
   await waitFor("the item to register", () => watcher.registrations().includes(itemName(app)));
   return app;
 }
@@ -49,18 +44,12 @@ async function popup(app: RunningApp) {
 }
 
 beforeAll(async () => {
-  desktop = await startDesktop();
   watcher = await startFakeWatcher(desktop);
 });
 
-afterEach(async () => {
-  for (const app of running.splice(0)) await app.stop();
-});
-
+// Vitest runs after-hooks in reverse order: the watcher stops before the desktop closes.
 afterAll(async () => {
   await watcher?.stop();
-  await desktop?.close();
-  await killEverything();
 });
 
 describe("the tray item on D-Bus", () => {

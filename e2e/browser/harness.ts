@@ -19,6 +19,7 @@ export const CHROMIUM_ARGS = [
 export interface Session {
   context: BrowserContext;
   baseUrl: string;
+  /** Opens a page and waits until the app has drawn into it. */
   open(path?: string): Promise<Page>;
   close(): Promise<void>;
 }
@@ -48,6 +49,10 @@ export async function startSession(options: SessionOptions = {}): Promise<Sessio
     async open(path = "/") {
       const page = await context.newPage();
       await page.goto(baseUrl + path);
+      // The load event comes before the window's view module has loaded and drawn.
+      await page.waitForFunction(
+        () => (document.getElementById("root")?.childElementCount ?? 0) > 0,
+      );
       return page;
     },
     async close() {

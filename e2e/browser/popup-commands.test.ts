@@ -24,12 +24,26 @@ afterEach(async () => {
   session = undefined;
 });
 
-async function openPopup(failing = false): Promise<Page> {
+async function startPopupSession(failing: boolean): Promise<Session> {
   session = await startSession({
     initScript: standIn(failing),
     viewport: { width: 320, height: 400 },
   });
-  return session.open("/?mode=popup");
+  return session;
+}
+
+async function openPopup(failing = false): Promise<Page> {
+  return (await startPopupSession(failing)).open("/?mode=popup");
+}
+
+/** The popup on a fake clock: loaded at `loadedAt`, then held at `pausedAt`. */
+async function openPopupOnClock(loadedAt: Date, pausedAt: Date): Promise<Page> {
+  const { context, baseUrl } = await startPopupSession(false);
+  const page = await context.newPage();
+  await page.clock.install({ time: loadedAt });
+  await page.goto(baseUrl + "/?mode=popup");
+  await page.clock.pauseAt(pausedAt);
+  return page;
 }
 
 const messages = (page: Page) =>
@@ -79,14 +93,10 @@ describe("window commands", () => {
 
 describe("running task", () => {
   it("sends its title every second and counts up in its row", async () => {
-    session = await startSession({
-      initScript: standIn(false),
-      viewport: { width: 320, height: 400 },
-    });
-    const page = await session.context.newPage();
-    await page.clock.install({ time: new Date(2025, 11, 5, 10, 0, 0) });
-    await page.goto(session.baseUrl + "/?mode=popup");
-    await page.clock.pauseAt(new Date(2025, 11, 5, 10, 5, 0));
+    const page = await openPopupOnClock(
+      new Date(2025, 11, 5, 10, 0, 0),
+      new Date(2025, 11, 5, 10, 5, 0),
+    );
     await seedTasks(page, [
       task("Deep work", { date: "2025-12-05", totalFocusTime: 3600 }),
       task("Other", { date: "2025-12-05" }),
@@ -127,14 +137,10 @@ describe("running task", () => {
   });
 
   it("adds to the new day after midnight in a popup loaded the day before", async () => {
-    session = await startSession({
-      initScript: standIn(false),
-      viewport: { width: 320, height: 400 },
-    });
-    const page = await session.context.newPage();
-    await page.clock.install({ time: new Date(2025, 11, 5, 23, 50, 0) });
-    await page.goto(session.baseUrl + "/?mode=popup");
-    await page.clock.pauseAt(new Date(2025, 11, 5, 23, 59, 50));
+    const page = await openPopupOnClock(
+      new Date(2025, 11, 5, 23, 50, 0),
+      new Date(2025, 11, 5, 23, 59, 50),
+    );
     await seedTasks(page, [task("Late task", { date: "2025-12-05" })]);
     expect(await page.locator('[data-slot="task-name"]').allTextContents()).toEqual(["Late task"]);
 

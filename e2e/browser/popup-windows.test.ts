@@ -1,10 +1,10 @@
 // The popup page beside the main page in one browser context: two windows over one local storage.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startSession, type Session } from "./harness";
 import {
   dayKey,
   drawn,
+  freshPagesEachTest,
   rowNames,
   seedTasks,
   storedTasks,
@@ -12,20 +12,11 @@ import {
   eventually,
 } from "./tasks-fixtures";
 
-let session: Session;
 let main: Page;
 let popup: Page;
-beforeAll(async () => {
-  session = await startSession();
-});
-afterAll(async () => {
-  await session.close();
-});
-beforeEach(async () => {
-  await main?.close();
-  await popup?.close();
-  main = await session.open("/");
-  popup = await session.open("/?mode=popup");
+freshPagesEachTest(async (open) => {
+  main = await open("/");
+  popup = await open("/?mode=popup");
   await popup.setViewportSize({ width: 320, height: 400 });
   await drawn(popup);
 });

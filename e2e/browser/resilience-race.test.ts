@@ -47,16 +47,16 @@ function random(seed: number) {
   };
 }
 
-type Window = "main" | "popup";
-const listOf: Record<Window, string> = { main: "Pending tasks", popup: "Today's open tasks" };
+type WindowLabel = "main" | "popup";
+const listOf: Record<WindowLabel, string> = { main: "Pending tasks", popup: "Today's open tasks" };
 const OPERATIONS = ["add", "rename", "toggle", "complete", "delete", "reorder"] as const;
 
-async function visibleNames(page: Page, window: Window) {
+async function visibleNames(page: Page, window: WindowLabel) {
   return page.locator(`[aria-label="${listOf[window]}"] [data-slot="task-name"]`).allTextContents();
 }
 
 /** One operation through the window's real controls; rejects when its row left under it. */
-async function operate(window: Window, pick: () => number, counter: number): Promise<string> {
+async function operate(window: WindowLabel, pick: () => number, counter: number): Promise<string> {
   const page = window === "main" ? main : popup;
   const names = await visibleNames(page, window);
   const choice = (list: readonly string[]) => list[Math.floor(pick() * list.length)]!;

@@ -1,20 +1,11 @@
 // The date selector: Today/Yesterday, the month calendar and how it opens and closes.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startSession, type Session } from "./harness";
-import { dayKey, seedTasks, task, eventually } from "./tasks-fixtures";
+import { dayKey, freshPagesEachTest, seedTasks, task, eventually } from "./tasks-fixtures";
 
-let session: Session;
 let page: Page;
-beforeAll(async () => {
-  session = await startSession();
-});
-afterAll(async () => {
-  await session.close();
-});
-beforeEach(async () => {
-  await page?.close();
-  page = await session.open("/");
+freshPagesEachTest(async (open) => {
+  page = await open("/");
   await seedTasks(page, [task("Today's task"), task("Yesterday's task", { date: dayKey(-1) })]);
 });
 

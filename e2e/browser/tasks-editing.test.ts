@@ -1,22 +1,21 @@
 // Adding, renaming, deleting and ticking off tasks in the main window's Tasks view.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startSession, type Session } from "./harness";
-import { dayKey, rowNames, seedTasks, storedNames, storedTasks, task } from "./tasks-fixtures";
+import {
+  dayKey,
+  freshPagesEachTest,
+  rowNames,
+  seedTasks,
+  storedNames,
+  storedTasks,
+  task,
+} from "./tasks-fixtures";
 
 const DUPLICATE = "A task with this name already exists for this date.";
 
-let session: Session;
 let page: Page;
-beforeAll(async () => {
-  session = await startSession();
-});
-afterAll(async () => {
-  await session.close();
-});
-beforeEach(async () => {
-  await page?.close();
-  page = await session.open("/");
+freshPagesEachTest(async (open) => {
+  page = await open("/");
 });
 
 const field = () => page.getByRole("textbox", { name: "Task name" });

@@ -1,17 +1,11 @@
-// Stored task lists for the tasks and popup browser tests.
+// Stored task lists and page set-up for the tasks and popup browser tests.
 import type { Page } from "playwright-core";
-import { expect } from "vitest";
+import { afterAll, beforeAll, beforeEach, expect } from "vitest";
+import type { Task } from "../../page/store/task";
+import { startSession, type Session } from "./harness";
 
-export interface StoredTask {
-  id: string;
-  name: string;
-  date: string;
-  completed: boolean;
-  totalFocusTime: number;
-  isRunning: boolean;
-  startedAt: number | null;
-  focusIntervals: { start: number; end: number }[];
-}
+// The page's task is also the stored shape: same keys, same order.
+export type StoredTask = Task;
 
 const pad2 = (value: number) => String(value).padStart(2, "0");
 
@@ -72,3 +66,26 @@ export async function rowNames(page: Page, listLabel: string): Promise<string[]>
 
 /** Polls until the value matches; generous because row movements need frames on a busy machine. */
 export const eventually = <T>(read: () => Promise<T>) => expect.poll(read, { timeout: 10_000 });
+
+/**
+ * One browser session for the whole file and fresh pages for every test: before each test the
+ * last test's pages close and `setUp` opens (and may seed) new ones through `open`.
+ */
+export function freshPagesEachTest(setUp: (open: Session["open"]) => Promise<void>): void {
+  let session: Session;
+  const opened: Page[] = [];
+  beforeAll(async () => {
+    session = await startSession();
+  });
+  afterAll(async () => {
+    await session.close();
+  });
+  beforeEach(async () => {
+    for (const page of opened.splice(0)) await page.close();
+    await setUp(async (path) => {
+      const page = await session.open(path);
+      opened.push(page);
+      return page;
+    });
+  });
+}

@@ -1,20 +1,19 @@
 // Reordering the pending list by its drag handles and from the keyboard, in real Chromium.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { startSession, type Session } from "./harness";
-import { dayKey, rowNames, seedTasks, storedNames, task, eventually } from "./tasks-fixtures";
+import {
+  dayKey,
+  eventually,
+  freshPagesEachTest,
+  rowNames,
+  seedTasks,
+  storedNames,
+  task,
+} from "./tasks-fixtures";
 
-let session: Session;
 let page: Page;
-beforeAll(async () => {
-  session = await startSession();
-});
-afterAll(async () => {
-  await session.close();
-});
-beforeEach(async () => {
-  await page?.close();
-  page = await session.open("/");
+freshPagesEachTest(async (open) => {
+  page = await open("/");
   await seedTasks(page, [
     task("Old one", { date: dayKey(-1) }),
     task("Alpha"),
@@ -32,6 +31,9 @@ const todaysPending = (t: { date: string; completed: boolean }) =>
   t.date === dayKey(0) && !t.completed;
 const row = (name: string) =>
   page.getByRole("list", { name: PENDING }).getByRole("listitem").filter({ hasText: name });
+/** Today's pending tasks in their stored order. */
+const storedOrder = () => storedNames(page, todaysPending);
+const transformOf = (name: string) => row(name).evaluate((el) => getComputedStyle(el).transform);
 
 async function centre(locator: Locator) {
   const box = (await locator.boundingBox())!;
@@ -48,22 +50,12 @@ describe("dragging", () => {
     // Past Beta only: the store already follows, before the row is dropped.
     await page.mouse.move(start.x, start.y - rowHeight * 0.4, { steps: 5 });
     await page.mouse.move(start.x, start.y - rowHeight * 1.1, { steps: 10 });
-    await eventually(() => storedNames(page, todaysPending)).toEqual([
-      "Alpha",
-      "Gamma",
-      "Beta",
-      "Delta",
-    ]);
+    await eventually(storedOrder).toEqual(["Alpha", "Gamma", "Beta", "Delta"]);
     // The dragged look while it is held.
     expect(await row("Gamma").evaluate((el) => getComputedStyle(el).boxShadow)).toContain("24px");
 
     await page.mouse.move(start.x, start.y - rowHeight * 2.2, { steps: 10 });
-    await eventually(() => storedNames(page, todaysPending)).toEqual([
-      "Gamma",
-      "Alpha",
-      "Beta",
-      "Delta",
-    ]);
+    await eventually(storedOrder).toEqual(["Gamma", "Alpha", "Beta", "Delta"]);
     await page.mouse.up();
 
     await eventually(() => rowNames(page, PENDING)).toEqual(["Gamma", "Alpha", "Beta", "Delta"]);
@@ -90,7 +82,7 @@ describe("dragging", () => {
     await page.mouse.up();
     await page.waitForTimeout(300);
     expect(await rowNames(page, PENDING)).toEqual(["Alpha", "Beta", "Gamma", "Delta"]);
-    expect(await storedNames(page, todaysPending)).toEqual(["Alpha", "Beta", "Gamma", "Delta"]);
+    expect(await storedOrder()).toEqual(["Alpha", "Beta", "Gamma", "Delta"]);
   });
 });
 
@@ -126,57 +118,33 @@ describe("keyboard", () => {
     // The row focused last stays the list's only tab stop after the focus leaves.
     await page.getByRole("textbox", { name: "Task name" }).focus();
     expect(await tabStops()).toEqual(["Gamma"]);
-    expect(await storedNames(page, todaysPending)).toEqual(["Alpha", "Beta", "Gamma", "Delta"]);
+    expect(await storedOrder()).toEqual(["Alpha", "Beta", "Gamma", "Delta"]);
   });
 
   it("picks a row up with Space, moves it, puts it down, and Escape puts it back", async () => {
     await row("Alpha").focus();
     await page.keyboard.press("Space");
     // The picked-up row takes the dragged look.
-    await eventually(() => row("Alpha").evaluate((el) => getComputedStyle(el).transform)).toMatch(
-      /^matrix\(1\.01,/,
-    );
+    await eventually(() => transformOf("Alpha")).toMatch(/^matrix\(1\.01,/);
     await page.keyboard.press("ArrowDown");
-    await eventually(() => storedNames(page, todaysPending)).toEqual([
-      "Beta",
-      "Alpha",
-      "Gamma",
-      "Delta",
-    ]);
+    await eventually(storedOrder).toEqual(["Beta", "Alpha", "Gamma", "Delta"]);
     await page.keyboard.press("ArrowDown");
-    await eventually(() => storedNames(page, todaysPending)).toEqual([
-      "Beta",
-      "Gamma",
-      "Alpha",
-      "Delta",
-    ]);
+    await eventually(storedOrder).toEqual(["Beta", "Gamma", "Alpha", "Delta"]);
     expect(await focusedRowName()).toBe("Alpha");
     await page.keyboard.press("Space");
-    await eventually(() => row("Alpha").evaluate((el) => getComputedStyle(el).transform)).toBe(
-      "none",
-    );
+    await eventually(() => transformOf("Alpha")).toBe("none");
 
     // Arrows move the focus again, not the row.
     await page.keyboard.press("ArrowUp");
     expect(await focusedRowName()).toBe("Gamma");
-    expect(await storedNames(page, todaysPending)).toEqual(["Beta", "Gamma", "Alpha", "Delta"]);
+    expect(await storedOrder()).toEqual(["Beta", "Gamma", "Alpha", "Delta"]);
 
     // Escape restores the order from the moment it was picked up.
     await page.keyboard.press("Space");
     await page.keyboard.press("End");
-    await eventually(() => storedNames(page, todaysPending)).toEqual([
-      "Beta",
-      "Alpha",
-      "Delta",
-      "Gamma",
-    ]);
+    await eventually(storedOrder).toEqual(["Beta", "Alpha", "Delta", "Gamma"]);
     await page.keyboard.press("Escape");
-    await eventually(() => storedNames(page, todaysPending)).toEqual([
-      "Beta",
-      "Gamma",
-      "Alpha",
-      "Delta",
-    ]);
+    await eventually(storedOrder).toEqual(["Beta", "Gamma", "Alpha", "Delta"]);
     await eventually(() => rowNames(page, PENDING)).toEqual(["Beta", "Gamma", "Alpha", "Delta"]);
   });
 
@@ -184,19 +152,12 @@ describe("keyboard", () => {
     await row("Beta").focus();
     await page.keyboard.press("Space");
     await page.keyboard.press("ArrowUp");
-    await eventually(() => storedNames(page, todaysPending)).toEqual([
-      "Beta",
-      "Alpha",
-      "Gamma",
-      "Delta",
-    ]);
+    await eventually(storedOrder).toEqual(["Beta", "Alpha", "Gamma", "Delta"]);
     await page.keyboard.press("Tab"); // onto the row's own drag handle
     await page.keyboard.press("Escape");
     await page.keyboard.press("ArrowDown");
     await page.waitForTimeout(200);
-    expect(await storedNames(page, todaysPending)).toEqual(["Beta", "Alpha", "Gamma", "Delta"]);
-    await eventually(() => row("Beta").evaluate((el) => getComputedStyle(el).transform)).toBe(
-      "none",
-    );
+    expect(await storedOrder()).toEqual(["Beta", "Alpha", "Gamma", "Delta"]);
+    await eventually(() => transformOf("Beta")).toBe("none");
   });
 });

@@ -161,6 +161,7 @@ describe("two pages of one origin", () => {
   it("a page re-reads the stored choice when its window gains focus", async () => {
     session = await startSession({ colorScheme: "light" });
     const page = await session.open("/");
+    await page.getByRole("group", { name: "Theme" }).waitFor();
     // A write from the page itself raises no storage event there, so only focus can pick it up.
     await page.evaluate((key) => localStorage.setItem(key, "dark"), THEME_KEY);
     await page.waitForTimeout(200);

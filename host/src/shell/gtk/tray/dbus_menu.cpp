@@ -1,6 +1,7 @@
 #include "shell/gtk/tray/dbus_menu.h"
 
 #include <cstring>
+#include <variant>
 
 namespace norva::shell::gtk {
 
@@ -80,52 +81,35 @@ DbusMenu::DbusMenu(std::vector<MenuEntry> entries, std::function<void(std::strin
     : entries_(std::move(entries)), on_choose_(std::move(on_choose)) {}
 
 DbusMenu::~DbusMenu() {
+  // A choice still queued must not reach a menu that is gone.
+  for (guint source : pending_choices_) g_source_remove(source);
   if (registration_) g_dbus_connection_unregister_object(connection_, registration_);
   if (connection_) g_object_unref(connection_);
 }
 
-bool DbusMenu::export_on(GDBusConnection* connection, std::string& error) {
-  GError* failure = nullptr;
-  GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kIntrospection, &failure);
-  if (!info) {
-    error = failure->message;
-    g_error_free(failure);
-    return false;
-  }
-  static const GDBusInterfaceVTable vtable{on_method, on_get_property, nullptr, {}};
-  registration_ = g_dbus_connection_register_object(connection, kDbusMenuPath, info->interfaces[0],
-                                                    &vtable, this, nullptr, &failure);
-  g_dbus_node_info_unref(info);
-  if (!registration_) {
-    error = failure->message;
-    g_error_free(failure);
-    return false;
-  }
+std::optional<Error> DbusMenu::export_on(GDBusConnection* connection) {
+  auto exported = export_object(connection, kDbusMenuPath, kIntrospection, *this);
+  if (auto* failure = std::get_if<Error>(&exported)) return *failure;
+  registration_ = std::get<guint>(exported);
   connection_ = G_DBUS_CONNECTION(g_object_ref(connection));
-  return true;
+  return std::nullopt;
 }
 
 GVariant* DbusMenu::properties_of(gint32 id, const gchar* const* names) const {
   GVariantBuilder props;
   g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
+  // Values are made only when asked for: an unused floating one would leak.
+  auto put = [&](const char* name, auto make_value) {
+    if (wanted(names, name)) g_variant_builder_add(&props, "{sv}", name, make_value());
+  };
   if (id == 0) {
-    if (wanted(names, "children-display")) {
-      g_variant_builder_add(&props, "{sv}", "children-display", g_variant_new_string("submenu"));
-    }
+    put("children-display", [] { return g_variant_new_string("submenu"); });
   } else {
     const MenuEntry& entry = entries_[static_cast<std::size_t>(id - 1)];
-    if (wanted(names, "type")) {
-      g_variant_builder_add(&props, "{sv}", "type", g_variant_new_string("standard"));
-    }
-    if (wanted(names, "label")) {
-      g_variant_builder_add(&props, "{sv}", "label", g_variant_new_string(entry.text.c_str()));
-    }
-    if (wanted(names, "enabled")) {
-      g_variant_builder_add(&props, "{sv}", "enabled", g_variant_new_boolean(entry.enabled));
-    }
-    if (wanted(names, "visible")) {
-      g_variant_builder_add(&props, "{sv}", "visible", g_variant_new_boolean(TRUE));
-    }
+    put("type", [] { return g_variant_new_string("standard"); });
+    put("label", [&] { return g_variant_new_string(entry.text.c_str()); });
+    put("enabled", [&] { return g_variant_new_boolean(entry.enabled); });
+    put("visible", [] { return g_variant_new_boolean(TRUE); });
   }
   return g_variant_builder_end(&props);
 }
@@ -146,22 +130,20 @@ bool DbusMenu::handle_event(gint32 id, const gchar* event) {
   if (id > 0 && std::strcmp(event, "clicked") == 0 && on_choose_) {
     // Answer the host first: choosing "quit" ends the main loop.
     auto* chosen = new std::pair<DbusMenu*, std::string>(this, entries_[id - 1].id);
-    g_idle_add_full(
+    pending_choices_.push_back(g_idle_add_full(
         G_PRIORITY_DEFAULT,
         +[](gpointer p) {
           auto* c = static_cast<std::pair<DbusMenu*, std::string>*>(p);
+          std::erase(c->first->pending_choices_, g_source_get_id(g_main_current_source()));
           c->first->on_choose_(c->second);
           return G_SOURCE_REMOVE;
         },
-        chosen, +[](gpointer p) { delete static_cast<std::pair<DbusMenu*, std::string>*>(p); });
+        chosen, +[](gpointer p) { delete static_cast<std::pair<DbusMenu*, std::string>*>(p); }));
   }
   return true;
 }
 
-void DbusMenu::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                         const gchar* method, GVariant* parameters,
-                         GDBusMethodInvocation* invocation, gpointer self) {
-  auto* menu = static_cast<DbusMenu*>(self);
+void DbusMenu::call(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation) {
   auto invalid = [&](gint32 id) {
     g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
                                           "No menu item with id %d", id);
@@ -171,10 +153,9 @@ void DbusMenu::on_method(GDBusConnection*, const gchar*, const gchar*, const gch
     gint32 parent = 0, depth = 0;
     const gchar** names = nullptr;
     g_variant_get(parameters, "(ii^a&s)", &parent, &depth, &names);
-    if (menu->known(parent)) {
+    if (known(parent)) {
       g_dbus_method_invocation_return_value(
-          invocation,
-          g_variant_new("(u@(ia{sv}av))", kRevision, menu->layout_of(parent, depth, names)));
+          invocation, g_variant_new("(u@(ia{sv}av))", kRevision, layout_of(parent, depth, names)));
     } else {
       invalid(parent);
     }
@@ -188,8 +169,8 @@ void DbusMenu::on_method(GDBusConnection*, const gchar*, const gchar*, const gch
     gsize count = 0;
     const auto* list = static_cast<const gint32*>(g_variant_get_fixed_array(ids, &count, 4));
     for (gsize i = 0; i < count; ++i) {
-      if (menu->known(list[i])) {
-        g_variant_builder_add(&result, "(i@a{sv})", list[i], menu->properties_of(list[i], names));
+      if (known(list[i])) {
+        g_variant_builder_add(&result, "(i@a{sv})", list[i], properties_of(list[i], names));
       }
     }
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &result));
@@ -200,7 +181,7 @@ void DbusMenu::on_method(GDBusConnection*, const gchar*, const gchar*, const gch
     const gchar* name = nullptr;
     g_variant_get(parameters, "(i&s)", &id, &name);
     const gchar* names[] = {name, nullptr};
-    GVariant* props = menu->known(id) ? menu->properties_of(id, names) : nullptr;
+    GVariant* props = known(id) ? properties_of(id, names) : nullptr;
     GVariant* value = props ? g_variant_lookup_value(props, name, nullptr) : nullptr;
     if (value) {
       g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
@@ -214,7 +195,7 @@ void DbusMenu::on_method(GDBusConnection*, const gchar*, const gchar*, const gch
     gint32 id = 0;
     const gchar* event = nullptr;
     g_variant_get(parameters, "(i&svu)", &id, &event, nullptr, nullptr);
-    if (menu->handle_event(id, event)) {
+    if (handle_event(id, event)) {
       g_dbus_method_invocation_return_value(invocation, nullptr);
     } else {
       invalid(id);
@@ -227,7 +208,7 @@ void DbusMenu::on_method(GDBusConnection*, const gchar*, const gchar*, const gch
     gint32 id = 0;
     const gchar* event = nullptr;
     while (g_variant_iter_next(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
-      if (!menu->handle_event(id, event)) g_variant_builder_add(&errors, "i", id);
+      if (!handle_event(id, event)) g_variant_builder_add(&errors, "i", id);
     }
     g_variant_iter_free(events);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
@@ -244,12 +225,11 @@ void DbusMenu::on_method(GDBusConnection*, const gchar*, const gchar*, const gch
   }
 }
 
-GVariant* DbusMenu::on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                    const gchar* property, GError**, gpointer) {
-  if (std::strcmp(property, "Version") == 0) return g_variant_new_uint32(3);
-  if (std::strcmp(property, "TextDirection") == 0) return g_variant_new_string("ltr");
-  if (std::strcmp(property, "Status") == 0) return g_variant_new_string("normal");
-  if (std::strcmp(property, "IconThemePath") == 0) return g_variant_new_strv(nullptr, 0);
+GVariant* DbusMenu::property(const gchar* name) const {
+  if (std::strcmp(name, "Version") == 0) return g_variant_new_uint32(3);
+  if (std::strcmp(name, "TextDirection") == 0) return g_variant_new_string("ltr");
+  if (std::strcmp(name, "Status") == 0) return g_variant_new_string("normal");
+  if (std::strcmp(name, "IconThemePath") == 0) return g_variant_new_strv(nullptr, 0);
   return nullptr;
 }
 

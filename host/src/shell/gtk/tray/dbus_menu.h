@@ -5,33 +5,31 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "shell/gtk/tray/dbus_export.h"
 #include "shell/shell.h"
 
 namespace norva::shell::gtk {
 
 inline constexpr const char* kDbusMenuPath = "/MenuBar";
 
-class DbusMenu {
+class DbusMenu : private DbusObject {
  public:
   DbusMenu(std::vector<MenuEntry> entries, std::function<void(std::string_view)> on_choose);
-  ~DbusMenu();
+  ~DbusMenu() override;
   DbusMenu(const DbusMenu&) = delete;
   DbusMenu& operator=(const DbusMenu&) = delete;
 
-  // Exports the menu at kDbusMenuPath; false (with `error` set) when that fails.
-  bool export_on(GDBusConnection* connection, std::string& error);
+  // Exports the menu at kDbusMenuPath; the error when that fails.
+  std::optional<Error> export_on(GDBusConnection* connection);
 
  private:
-  static void on_method(GDBusConnection*, const gchar* sender, const gchar* path,
-                        const gchar* interface, const gchar* method, GVariant* parameters,
-                        GDBusMethodInvocation* invocation, gpointer self);
-  static GVariant* on_get_property(GDBusConnection*, const gchar* sender, const gchar* path,
-                                   const gchar* interface, const gchar* property, GError** error,
-                                   gpointer self);
+  void call(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation) override;
+  GVariant* property(const gchar* name) const override;
 
   GVariant* properties_of(gint32 id, const gchar* const* names) const;
   GVariant* layout_of(gint32 id, gint32 depth, const gchar* const* names) const;
@@ -42,6 +40,7 @@ class DbusMenu {
   std::function<void(std::string_view)> on_choose_;
   GDBusConnection* connection_ = nullptr;
   guint registration_ = 0;
+  std::vector<guint> pending_choices_;  // idle sources of clicks not yet delivered
 };
 
 }  // namespace norva::shell::gtk

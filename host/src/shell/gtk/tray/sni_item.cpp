@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <variant>
 
 namespace norva::shell::gtk {
 
@@ -85,45 +86,26 @@ SniItem::~SniItem() {
   g_object_unref(connection_);
 }
 
-bool SniItem::export_on(GDBusConnection* connection, std::string& error) {
-  GError* failure = nullptr;
-  GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kIntrospection, &failure);
-  if (!info) {
-    error = failure->message;
-    g_error_free(failure);
-    return false;
-  }
-  static const GDBusInterfaceVTable vtable{on_method, on_get_property, nullptr, {}};
-  registration_ = g_dbus_connection_register_object(connection, kSniPath, info->interfaces[0],
-                                                    &vtable, this, nullptr, &failure);
-  g_dbus_node_info_unref(info);
-  if (!registration_) {
-    error = failure->message;
-    g_error_free(failure);
-    return false;
-  }
+std::optional<Error> SniItem::export_on(GDBusConnection* connection) {
+  auto exported = export_object(connection, kSniPath, kIntrospection, *this);
+  if (auto* failure = std::get_if<Error>(&exported)) return *failure;
+  registration_ = std::get<guint>(exported);
   connection_ = G_DBUS_CONNECTION(g_object_ref(connection));
 
   // The conventional name: hosts recognise items by it.
+  GError* failure = nullptr;
   const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
   GVariant* reply = g_dbus_connection_call_sync(
       connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "RequestName", g_variant_new("(su)", name.c_str(), 4u /* DO_NOT_QUEUE */),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &failure);
-  if (!reply) {
-    error = failure->message;
-    g_error_free(failure);
-    return false;
-  }
+  if (!reply) return take_error(failure);
   guint32 result = 0;
   g_variant_get(reply, "(u)", &result);
   g_variant_unref(reply);
-  if (result != 1 /* PRIMARY_OWNER */) {
-    error = "the bus name " + name + " is taken";
-    return false;
-  }
+  if (result != 1 /* PRIMARY_OWNER */) return Error{"the bus name " + name + " is taken"};
   bus_name_ = name;
-  return true;
+  return std::nullopt;
 }
 
 void SniItem::emit(const char* signal, GVariant* parameters) {
@@ -157,47 +139,41 @@ GVariant* SniItem::pixmaps() const {
   return g_variant_builder_end(&builder);
 }
 
-GVariant* SniItem::on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                   const gchar* property, GError**, gpointer self) {
-  const auto* item = static_cast<const SniItem*>(self);
-  const SniLook& look = item->look_;
-  auto is = [&](const char* name) { return std::strcmp(property, name) == 0; };
+GVariant* SniItem::property(const gchar* name) const {
+  auto is = [&](const char* known) { return std::strcmp(name, known) == 0; };
   if (is("Category")) return g_variant_new_string("ApplicationStatus");
-  if (is("Id")) return g_variant_new_string(item->id_.c_str());
-  if (is("Title")) return g_variant_new_string(look.title.c_str());
+  if (is("Id")) return g_variant_new_string(id_.c_str());
+  if (is("Title")) return g_variant_new_string(look_.title.c_str());
   if (is("Status")) return g_variant_new_string("Active");
   if (is("WindowId")) return g_variant_new_int32(0);
-  if (is("IconThemePath")) return g_variant_new_string(look.icon_theme_path.c_str());
-  if (is("IconName")) return g_variant_new_string(look.icon_name.c_str());
-  if (is("IconPixmap")) return item->pixmaps();
+  if (is("IconThemePath")) return g_variant_new_string(look_.icon_theme_path.c_str());
+  if (is("IconName")) return g_variant_new_string(look_.icon_name.c_str());
+  if (is("IconPixmap")) return pixmaps();
   if (is("OverlayIconName") || is("AttentionIconName") || is("AttentionMovieName") ||
       is("XAyatanaLabelGuide")) {
     return g_variant_new_string("");
   }
   if (is("OverlayIconPixmap") || is("AttentionIconPixmap")) return empty_pixmaps();
   if (is("ToolTip")) {
-    return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), look.tooltip.c_str(), "");
+    return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), look_.tooltip.c_str(), "");
   }
   // False: a primary click is ours (Activate), the menu opens on the secondary button.
   if (is("ItemIsMenu")) return g_variant_new_boolean(FALSE);
-  if (is("Menu")) return g_variant_new_object_path(item->menu_path_.c_str());
-  if (is("XAyatanaLabel")) return g_variant_new_string(look.label.c_str());
+  if (is("Menu")) return g_variant_new_object_path(menu_path_.c_str());
+  if (is("XAyatanaLabel")) return g_variant_new_string(look_.label.c_str());
   if (is("XAyatanaOrderingIndex")) return g_variant_new_uint32(0);
   return nullptr;
 }
 
-void SniItem::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                        const gchar* method, GVariant* parameters,
-                        GDBusMethodInvocation* invocation, gpointer self) {
-  auto* item = static_cast<SniItem*>(self);
+void SniItem::call(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation) {
   gint32 x = 0, y = 0;
   const std::function<void(std::int32_t, std::int32_t)>* target = nullptr;
   if (std::strcmp(method, "Activate") == 0) {
-    target = &item->callbacks_.activate;
+    target = &callbacks_.activate;
   } else if (std::strcmp(method, "SecondaryActivate") == 0) {
-    target = &item->callbacks_.secondary_activate;
+    target = &callbacks_.secondary_activate;
   } else if (std::strcmp(method, "ContextMenu") == 0) {
-    target = &item->callbacks_.context_menu;
+    target = &callbacks_.context_menu;
   }
   if (target) g_variant_get(parameters, "(ii)", &x, &y);
   // Answer before acting: the action may open a menu or end the program.

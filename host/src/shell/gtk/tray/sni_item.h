@@ -6,9 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "shell/gtk/tray/dbus_export.h"
+#include "shell/shell.h"
 
 namespace norva::shell::gtk {
 
@@ -31,27 +35,23 @@ struct SniCallbacks {
   std::function<void(std::int32_t x, std::int32_t y)> context_menu;
 };
 
-class SniItem {
+class SniItem : private DbusObject {
  public:
   SniItem(std::string id, std::string menu_path, SniCallbacks callbacks);
-  ~SniItem();
+  ~SniItem() override;
   SniItem(const SniItem&) = delete;
   SniItem& operator=(const SniItem&) = delete;
 
-  // Exports the object and takes a unique bus name; false (with `error`) when that fails.
-  bool export_on(GDBusConnection* connection, std::string& error);
+  // Exports the object and takes a unique bus name; the error when that fails.
+  std::optional<Error> export_on(GDBusConnection* connection);
   const std::string& bus_name() const { return bus_name_; }
 
   // Changes what the host draws, signalling only what changed.
   void set_look(SniLook look);
 
  private:
-  static void on_method(GDBusConnection*, const gchar* sender, const gchar* path,
-                        const gchar* interface, const gchar* method, GVariant* parameters,
-                        GDBusMethodInvocation* invocation, gpointer self);
-  static GVariant* on_get_property(GDBusConnection*, const gchar* sender, const gchar* path,
-                                   const gchar* interface, const gchar* property, GError** error,
-                                   gpointer self);
+  void call(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation) override;
+  GVariant* property(const gchar* name) const override;
   void emit(const char* signal, GVariant* parameters = nullptr);
   GVariant* pixmaps() const;
 

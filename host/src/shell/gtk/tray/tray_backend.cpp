@@ -91,7 +91,6 @@ class LinuxTrayItem final : public TrayItem {
 
  private:
   bool export_sni() {
-    std::string error;
     dbus_menu_ =
         std::make_unique<DbusMenu>(spec_.menu, [this](std::string_view entry) { choose(entry); });
     SniCallbacks callbacks;
@@ -103,8 +102,11 @@ class LinuxTrayItem final : public TrayItem {
     };
     callbacks.context_menu = [this](std::int32_t, std::int32_t) { menu_.popup_at_pointer(); };
     sni_ = std::make_unique<SniItem>(spec_.id, kDbusMenuPath, std::move(callbacks));
-    if (!dbus_menu_->export_on(bus_, error) || !sni_->export_on(bus_, error)) {
-      g_warning("StatusNotifierItem unavailable, using the X11 tray only: %s", error.c_str());
+    std::optional<Error> failed = dbus_menu_->export_on(bus_);
+    if (!failed) failed = sni_->export_on(bus_);
+    if (failed) {
+      g_warning("StatusNotifierItem unavailable, using the X11 tray only: %s",
+                failed->message.c_str());
       sni_.reset();
       dbus_menu_.reset();
       return false;
