@@ -23,7 +23,7 @@ vitest_suite() { # name, config
   local name=$1 config=$2
   echo "== $name"
   npx vitest run -c "$config" --reporter=default --reporter=json \
-    --outputFile.json="$RESULTS/$name.json"
+    --outputFile.json="$PWD/$RESULTS/$name.json"
   local rc=$?
   node scripts/count-results.mjs vitest "$RESULTS/$name.json" $rc >"$RESULTS/$name.count"
 }
