@@ -82,11 +82,16 @@ async function setTicking(spec: ProgramSpec, running: Running, on: boolean) {
     return;
   }
   const label = `${on ? "Play" : "Pause"} timer for ${TIMED}`;
+  // The row may still be entering when the list first shows; wait for its button.
   await running.evaluate(
     "main",
-    `const button = document.querySelector(${JSON.stringify(`[aria-label="${label}"]`)});
-     if (!button) throw new Error("no button " + ${JSON.stringify(label)});
-     button.click(); return null;`,
+    `const selector = ${JSON.stringify(`[aria-label="${label}"]`)};
+     for (let waited = 0; !document.querySelector(selector); waited += 50) {
+       if (waited > 10000) throw new Error("no button " + selector);
+       await new Promise((done) => setTimeout(done, 50));
+     }
+     document.querySelector(selector).click();
+     return null;`,
   );
 }
 

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Measures Norva against the floor program and prints one table (also kept in build/bench/table.md).
-#   bench/run.sh [--runs N] [--cpu-runs N] [--cpu-seconds S] [--soak-minutes M] [--only desktop|page] [--no-build]
+#   bench/run.sh [--runs N] [--cpu-runs N] [--cpu-seconds S] [--soak-minutes M] [--only desktop|page]
+#                [--profile] [--no-build]
+# --profile measures the page on an unminified build and records where the tick's script time
+# goes (build/bench/results/page-scale.json, "hot").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=1
 only=""
+profile=0
 while (($#)); do
   case $1 in
     --runs) export NORVA_BENCH_RUNS=$2; shift ;;
@@ -14,7 +18,8 @@ while (($#)); do
     --soak-minutes) export NORVA_BENCH_SOAK_MINUTES=$2; shift ;;
     --only) only=$2; shift ;;
     --no-build) build=0 ;;
-    -h | --help) sed -n '2,3p' "$0"; exit 0 ;;
+    --profile) profile=1 ;;
+    -h | --help) sed -n '2,6p' "$0"; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -31,6 +36,11 @@ if ((build)); then
   ./scripts/build.sh
   cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build/bench -j"$(nproc)"
+fi
+
+if ((profile)); then
+  npx vite build --minify false --outDir ../build/bench/page-plain --emptyOutDir --logLevel warn
+  export NORVA_BENCH_PAGE_DIR=build/bench/page-plain NORVA_BENCH_PROFILE=1
 fi
 
 # A private session bus, as a desktop session has, for the tray and for single-instance checks.

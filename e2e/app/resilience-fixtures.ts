@@ -1,6 +1,8 @@
 // Shared by the resilience tests of the real program.
-import { readdirSync, readFileSync } from "node:fs";
-import { waitFor, type RunningApp } from "./harness";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { waitFor, type Desktop, type RunningApp } from "./harness";
 
 export interface StoredTask {
   id: string;
@@ -63,4 +65,32 @@ export async function endProgram(app: RunningApp, tree = processTree(app.pid)) {
   await app.stop();
   // Orphaned, they still hold the storage files for a moment; the next start must not race them.
   await waitFor("WebKit's processes to end", () => !tree.some(alive), 15_000);
+}
+
+// WebKitGTK keeps a page's local storage in one SQLite file per origin, values as UTF-16LE.
+// Writing it while Norva is stopped is the one way to have Norva start on given text: written
+// from a running page, the other window would reload and repair it at once.
+export function storageFile(desktop: Desktop): string {
+  return join(desktop.home, ".local/share/norva/localstorage/norva_localhost_0.localstorage");
+}
+
+/** Runs SQL on the storage file, on standard input (a long value outgrows one argument). */
+export function storageSql(desktop: Desktop, statements: string): string {
+  mkdirSync(join(storageFile(desktop), ".."), { recursive: true });
+  return execFileSync("sqlite3", [storageFile(desktop)], {
+    input:
+      "CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, " +
+      "value BLOB NOT NULL ON CONFLICT FAIL);" +
+      statements,
+    encoding: "utf8",
+  });
+}
+
+export const utf16Literal = (text: string) => `X'${Buffer.from(text, "utf16le").toString("hex")}'`;
+
+export function writeStoredTasks(desktop: Desktop, tasks: StoredTask[]): void {
+  storageSql(
+    desktop,
+    `INSERT INTO ItemTable VALUES ('norva-tasks', ${utf16Literal(JSON.stringify(tasks))});`,
+  );
 }

@@ -12,7 +12,13 @@ import {
   type Desktop,
   type RunningApp,
 } from "./harness";
-import { endProgram, processTree, todayKey, type StoredTask } from "./resilience-fixtures";
+import {
+  endProgram,
+  processTree,
+  todayKey,
+  writeStoredTasks,
+  type StoredTask,
+} from "./resilience-fixtures";
 
 // Right after the click, within the first frames, a few hundred ms, and seconds later.
 const KILL_AFTER_MS = [0, 30, 100, 300, 600, 1000, 1500, 2500, 5000];
@@ -73,12 +79,9 @@ beforeAll(async () => {
   }));
   // One finished task on another day must come through every kill untouched too.
   seed.push({ ...seed[1]!, id: "old", date: "2024-02-29", completed: true, name: "Leap day" });
-  await first.driver!.execute(
-    `localStorage.setItem("norva-tasks", arguments[0]); location.reload(); return null;`,
-    [JSON.stringify(seed)],
-  );
-  await sleep(DURABLE_AFTER_MS); // the seeded list must be on disk before the first kill
   await endProgram(first);
+  // Written to the storage file while Norva is stopped, so the list is on disk for certain.
+  writeStoredTasks(desktop, seed);
   const check = await start();
   expect((await stored(check)).map((t) => t.name)).toEqual([...NAMES, "Leap day"]);
   await endProgram(check);

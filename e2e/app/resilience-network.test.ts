@@ -1,9 +1,7 @@
 // Nothing leaves the machine: while Norva runs, neither it nor its WebKit processes hold a
 // network socket, and no page of another origin gets to command the host.
-import { execFileSync } from "node:child_process";
 import { readdirSync, readFileSync, readlinkSync } from "node:fs";
 import { createServer, type Server } from "node:http";
-import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import {
   killEverything,
@@ -14,7 +12,7 @@ import {
   type Desktop,
   type RunningApp,
 } from "./harness";
-import { endProgram, processTree, todayKey } from "./resilience-fixtures";
+import { endProgram, processTree, todayKey, writeStoredTasks } from "./resilience-fixtures";
 
 let desktop: Desktop;
 let app: RunningApp | undefined;
@@ -72,9 +70,7 @@ function sockets(pids: number[]) {
 
 it("holds no network socket from start through a running timer", async () => {
   // A running timer from the start, so both pages tick and send the tray title all along.
-  const storage = join(desktop.home, ".local/share/norva/localstorage");
-  execFileSync("mkdir", ["-p", storage]);
-  const running = JSON.stringify([
+  writeStoredTasks(desktop, [
     {
       id: "net-1",
       name: "Offline work",
@@ -86,11 +82,6 @@ it("holds no network socket from start through a running timer", async () => {
       focusIntervals: [],
     },
   ]);
-  execFileSync("sqlite3", [join(storage, "norva_localhost_0.localstorage")], {
-    input:
-      "CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL);" +
-      `INSERT INTO ItemTable VALUES ('norva-tasks', X'${Buffer.from(running, "utf16le").toString("hex")}');`,
-  });
 
   // The plain program: the automation build serves WebDriver over a local TCP port.
   app = await startApp(desktop);

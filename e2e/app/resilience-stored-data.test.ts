@@ -1,8 +1,6 @@
 // Bad stored data in the real program: whatever sits under "norva-tasks" and "norva-theme" when
 // Norva starts, it starts, shows what could be read, and keeps the original tasks text aside.
-import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
-import { join } from "node:path";
 import fc from "fast-check";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { parseStoredTasks, serializeTasks } from "../../page/store/persistence";
@@ -14,28 +12,18 @@ import {
   type Desktop,
   type RunningApp,
 } from "./harness";
-import { endProgram, todayKey } from "./resilience-fixtures";
+import { endProgram, storageFile, storageSql, todayKey, utf16Literal } from "./resilience-fixtures";
 
 let desktop: Desktop;
 let app: RunningApp | undefined;
 
-// WebKitGTK keeps a page's local storage in one SQLite file per origin, values as UTF-16LE.
-// Writing it while Norva is stopped is the only way to have Norva start on given text: written
-// from a running page, the other window would repair it at once on the storage event.
-const storageFile = () =>
-  join(desktop.home, ".local/share/norva/localstorage/norva_localhost_0.localstorage");
-
-// On standard input: a long value is more than one command-line argument may hold.
-const sql = (statements: string) =>
-  execFileSync("sqlite3", [storageFile()], { input: statements, encoding: "utf8" });
-
-const utf16 = (text: string) => `X'${Buffer.from(text, "utf16le").toString("hex")}'`;
+const sql = (statements: string) => storageSql(desktop, statements);
 
 async function store(values: Record<string, string | null>) {
   const statements = Object.entries(values).map(([key, value]) =>
     value === null
       ? `DELETE FROM ItemTable WHERE key = '${key}';`
-      : `INSERT INTO ItemTable VALUES ('${key}', ${utf16(value)});`,
+      : `INSERT INTO ItemTable VALUES ('${key}', ${utf16Literal(value)});`,
   );
   sql(`DELETE FROM ItemTable WHERE key LIKE 'norva-backup%'; ${statements.join(" ")}`);
 }
@@ -74,7 +62,7 @@ beforeAll(async () => {
   await start();
   await waitFor(
     "the storage file",
-    () => existsSync(storageFile()) && sql("SELECT count(*) FROM ItemTable;").trim() !== "0",
+    () => existsSync(storageFile(desktop)) && sql("SELECT count(*) FROM ItemTable;").trim() !== "0",
   );
   await endProgram(app!);
 }, 120_000);

@@ -126,9 +126,13 @@ describe("Today's Summary", () => {
     const bar = today.getByRole("progressbar", { name: "Daily time utilization" });
     expect(Number(await bar.getAttribute("aria-valuenow"))).toBeCloseTo(65, 6);
     const track = await bar.locator("[data-slot=progress-track]").boundingBox();
-    const fill = await bar.locator("[data-slot=progress-indicator]").boundingBox();
     expect(track?.height).toBe(10);
-    expect((fill?.width ?? 0) / (track?.width ?? 1)).toBeCloseTo(0.65, 2);
+    // The fill eases to its new width, so read it once the transition has had its time.
+    const filled = async () => {
+      const fill = await bar.locator("[data-slot=progress-indicator]").boundingBox();
+      return (fill?.width ?? 0) / (track?.width ?? 1);
+    };
+    await expect.poll(filled).toBeCloseTo(0.65, 2);
 
     const breakdown = today.getByRole("tablist", { name: "Tasks breakdown status" });
     expect(await breakdown.getByRole("tab").allTextContents()).toEqual([

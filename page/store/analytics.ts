@@ -1,4 +1,4 @@
-// Today's summary and per-day range statistics, recomputed from the task list on every render.
+// Today's summary and per-day range statistics, derived from the task list and the clock.
 // A task's whole time belongs to its own date; focus intervals are not split across days.
 import {
   DAY_SECONDS,
@@ -8,7 +8,14 @@ import {
   toHours,
 } from "./analytics-format";
 import type { DateKey, Task } from "./task";
-import { getTodayKey, getTotalFocusSeconds, isValidDateKey, parseDateKey, toDateKey } from "./time";
+import {
+  getLiveElapsedSeconds,
+  getTodayKey,
+  getTotalFocusSeconds,
+  isValidDateKey,
+  parseDateKey,
+  toDateKey,
+} from "./time";
 
 export {
   DAY_SECONDS,
@@ -106,13 +113,17 @@ export function listRangeDateKeys(start: DateKey, end: DateKey): DateKey[] {
   return keys;
 }
 
-/** One zero-filled entry per day of the range, with the tasks of each day added in. */
-export function computeRangeStats(
-  tasks: readonly Task[],
-  start: DateKey,
-  end: DateKey,
-  nowMs: number,
-): RangeStats {
+/**
+ * A range's figures without the clock: finished time and counts, plus the running tasks whose
+ * live time `addLiveTime` adds. Depends only on the list and the range, so a view computes it
+ * once per list change instead of going through every task each second.
+ */
+export interface RangeBase {
+  stats: RangeStats;
+  running: readonly Task[];
+}
+
+export function computeRangeBase(tasks: readonly Task[], start: DateKey, end: DateKey): RangeBase {
   const dailyStats = listRangeDateKeys(start, end).map((dateKey): DailyStat => ({
     dateKey,
     label: formatShortDayLabel(dateKey),
@@ -122,12 +133,13 @@ export function computeRangeStats(
   }));
   const byKey = new Map(dailyStats.map((day) => [day.dateKey, day]));
   const stats: RangeStats = { dailyStats, totalSeconds: 0, completedCount: 0, pendingCount: 0 };
+  const running: Task[] = [];
   for (const task of tasks) {
     const day = byKey.get(task.date);
     if (!day) continue;
-    const seconds = getTotalFocusSeconds(task, nowMs);
-    day.totalSeconds += seconds;
-    stats.totalSeconds += seconds;
+    if (task.isRunning) running.push(task);
+    day.totalSeconds += task.totalFocusTime;
+    stats.totalSeconds += task.totalFocusTime;
     if (task.completed) {
       day.completedCount += 1;
       stats.completedCount += 1;
@@ -136,7 +148,41 @@ export function computeRangeStats(
       stats.pendingCount += 1;
     }
   }
-  return stats;
+  return { stats, running };
+}
+
+/**
+ * The range's figures at `nowMs`. With nothing running the base figures come back as they are,
+ * the same object, and only the days with a running task are new objects.
+ */
+export function addLiveTime({ stats, running }: RangeBase, nowMs: number): RangeStats {
+  const liveByDay = new Map<DateKey, number>();
+  let liveSeconds = 0;
+  for (const task of running) {
+    const seconds = getLiveElapsedSeconds(task, nowMs);
+    if (seconds === 0) continue;
+    liveByDay.set(task.date, (liveByDay.get(task.date) ?? 0) + seconds);
+    liveSeconds += seconds;
+  }
+  if (liveSeconds === 0) return stats;
+  return {
+    ...stats,
+    totalSeconds: stats.totalSeconds + liveSeconds,
+    dailyStats: stats.dailyStats.map((day) => {
+      const seconds = liveByDay.get(day.dateKey);
+      return seconds === undefined ? day : { ...day, totalSeconds: day.totalSeconds + seconds };
+    }),
+  };
+}
+
+/** One zero-filled entry per day of the range, with the tasks of each day added in. */
+export function computeRangeStats(
+  tasks: readonly Task[],
+  start: DateKey,
+  end: DateKey,
+  nowMs: number,
+): RangeStats {
+  return addLiveTime(computeRangeBase(tasks, start, end), nowMs);
 }
 
 /** Bars of the time chart: hours to two decimals, exact seconds kept for the tooltip. */

@@ -7,6 +7,7 @@ import {
   useMemo,
   useRef,
   useState,
+  useSyncExternalStore,
   type ReactNode,
 } from "react";
 import { invoke } from "../host-bridge";
@@ -24,12 +25,12 @@ import {
 import { createSampleTasks } from "./sample-tasks";
 import { TASKS_KEY, loadTasks, saveTasks } from "./persistence";
 
-export interface TasksStore {
+/** The list, the selected date and the operations: changes only when the list or the date does. */
+export interface TaskList {
   tasks: Task[];
   pendingTasks: Task[];
   completedTasks: Task[];
   selectedDate: DateKey;
-  currentTimeMs: number;
   setSelectedDate: (date: DateKey) => void;
   addTask: (name: string) => TaskResult;
   renameTask: (id: string, name: string) => TaskResult;
@@ -41,7 +42,43 @@ export interface TasksStore {
   clearAllTasks: () => void;
 }
 
-const TasksContext = createContext<TasksStore | null>(null);
+export interface TasksStore extends TaskList {
+  currentTimeMs: number;
+}
+
+/**
+ * The store's clock: the time of the last tick. It changes every second while a timer runs and
+ * the list rarely, so it is kept outside React state and read with `useSyncExternalStore`: a tick
+ * redraws only the few components that show live time, and React need not search the whole
+ * tree for them as it would for a changed context value.
+ */
+interface Clock {
+  read: () => number;
+  /** Moves the clock and tells its readers; false when the time is unchanged. */
+  set: (now: number) => boolean;
+  subscribe: (listener: () => void) => () => void;
+}
+
+function createClock(start: number): Clock {
+  let now = start;
+  const listeners = new Set<() => void>();
+  return {
+    read: () => now,
+    set: (next) => {
+      if (next === now) return false;
+      now = next;
+      for (const listener of listeners) listener();
+      return true;
+    },
+    subscribe: (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+}
+
+const TaskListContext = createContext<TaskList | null>(null);
+const ClockContext = createContext<Clock | null>(null);
 
 const TICK_MS = 1000;
 
@@ -50,6 +87,11 @@ export function menuBarTitle(tasks: readonly Task[], now: number): string {
   const running = tasks.find((task) => task.isRunning);
   if (running === undefined) return "";
   return `● ${running.name} · ${formatDuration(getTotalFocusSeconds(running, now))}`;
+}
+
+/** Sends the menu-bar title; the empty title is how the host restores its icon. */
+function sendTitle(titleTasks: readonly Task[], now: number) {
+  invoke("update_menu_bar_title", { title: menuBarTitle(titleTasks, now) }).catch(() => {});
 }
 
 /** Splits the selected date's tasks into pending and completed in one pass, in list order. */
@@ -77,15 +119,22 @@ export interface TasksProviderProps {
 export function TasksProvider({ children, followToday = false }: TasksProviderProps) {
   const [tasks, setTasks] = useState<Task[]>(() => loadTasks());
   const [selectedDate, setSelectedDateState] = useState<DateKey>(() => getTodayKey());
-  const [currentTimeMs, setCurrentTimeMs] = useState(() => Date.now());
+  const [clock] = useState(() => createClock(Date.now()));
 
   // add and rename answer at once, so they read the list as it is now, not as of the last render.
   const tasksRef = useRef(tasks);
   const selectedDateRef = useRef(selectedDate);
+  // The menu-bar title's task, found once per list change rather than searched for on each tick.
+  const titleTasks = useMemo(() => {
+    const running = tasks.find((task) => task.isRunning);
+    return running === undefined ? [] : [running];
+  }, [tasks]);
+  const titleTasksRef = useRef(titleTasks);
   useLayoutEffect(() => {
     tasksRef.current = tasks;
     selectedDateRef.current = selectedDate;
-  }, [tasks, selectedDate]);
+    titleTasksRef.current = titleTasks;
+  }, [tasks, selectedDate, titleTasks]);
 
   const commit = useCallback((next: Task[]) => {
     if (next === tasksRef.current) return;
@@ -120,11 +169,11 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
     return () => window.removeEventListener("storage", onStorage);
   }, [commit]);
 
-  const isAnyTaskRunning = tasks.some((task) => task.isRunning);
+  const isAnyTaskRunning = titleTasks.length > 0;
   useEffect(() => {
     if (!isAnyTaskRunning) return;
     const tick = () => {
-      setCurrentTimeMs(Date.now());
+      if (clock.set(Date.now())) sendTitle(titleTasksRef.current, clock.read());
       if (followToday) {
         const today = getTodayKey();
         if (today !== selectedDateRef.current) setSelectedDate(today);
@@ -133,12 +182,10 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
     tick();
     const timer = setInterval(tick, TICK_MS);
     return () => clearInterval(timer);
-  }, [isAnyTaskRunning, followToday, setSelectedDate]);
+  }, [isAnyTaskRunning, followToday, setSelectedDate, clock]);
 
-  useEffect(() => {
-    // Sent every time, even unchanged: the empty title is how the host restores its icon.
-    invoke("update_menu_bar_title", { title: menuBarTitle(tasks, currentTimeMs) }).catch(() => {});
-  }, [tasks, currentTimeMs]);
+  // Sent after every change of the list, even unchanged, and on every tick (above).
+  useEffect(() => sendTitle(titleTasks, clock.read()), [titleTasks, clock]);
 
   const addTask = useCallback(
     (name: string): TaskResult => {
@@ -161,10 +208,10 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
   const toggleTaskRunning = useCallback(
     (id: string) => {
       const now = Date.now();
-      setCurrentTimeMs(now);
+      clock.set(now);
       commit(toggleRunningInList(tasksRef.current, id, now));
     },
-    [commit],
+    [commit, clock],
   );
 
   const toggleTaskCompleted = useCallback(
@@ -186,12 +233,11 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
   const loadSampleData = useCallback(() => commit(createSampleTasks()), [commit]);
   const clearAllTasks = useCallback(() => commit(clearTaskList()), [commit]);
 
-  const store = useMemo<TasksStore>(
+  const list = useMemo<TaskList>(
     () => ({
       tasks,
       ...splitByDate(tasks, selectedDate),
       selectedDate,
-      currentTimeMs,
       setSelectedDate,
       addTask,
       renameTask,
@@ -205,7 +251,6 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
     [
       tasks,
       selectedDate,
-      currentTimeMs,
       setSelectedDate,
       addTask,
       renameTask,
@@ -218,12 +263,48 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
     ],
   );
 
-  return <TasksContext.Provider value={store}>{children}</TasksContext.Provider>;
+  return (
+    <TaskListContext.Provider value={list}>
+      <ClockContext.Provider value={clock}>{children}</ClockContext.Provider>
+    </TaskListContext.Provider>
+  );
 }
 
-/** The window's task store; only valid below a `TasksProvider`. */
+/**
+ * The list and its operations without the clock: a component using only this does not redraw
+ * on the tick. Only valid below a `TasksProvider`.
+ */
+export function useTaskList(): TaskList {
+  const list = useContext(TaskListContext);
+  if (list === null) throw new Error("useTasks must be used inside a TasksProvider");
+  return list;
+}
+
+/** The store's clock: the last tick while a timer runs. Redraws the caller every second then. */
+export function useCurrentTime(): number {
+  const clock = useStoreClock();
+  return useSyncExternalStore(clock.subscribe, clock.read);
+}
+
+/**
+ * Today's key, read from the clock on every drawing; the caller also redraws when a tick finds
+ * the day has changed, so "Today" moves past midnight without redrawing every second.
+ */
+export function useTodayKey(): DateKey {
+  const clock = useStoreClock();
+  useSyncExternalStore(clock.subscribe, () => getTodayKey(clock.read()));
+  return getTodayKey();
+}
+
+function useStoreClock(): Clock {
+  const clock = useContext(ClockContext);
+  if (clock === null) throw new Error("useTasks must be used inside a TasksProvider");
+  return clock;
+}
+
+/** The whole store, clock included: the caller redraws on every tick. */
 export function useTasks(): TasksStore {
-  const store = useContext(TasksContext);
-  if (store === null) throw new Error("useTasks must be used inside a TasksProvider");
-  return store;
+  const list = useTaskList();
+  const currentTimeMs = useCurrentTime();
+  return useMemo(() => ({ ...list, currentTimeMs }), [list, currentTimeMs]);
 }

@@ -1,4 +1,12 @@
-import { createContext, useContext, useId, type ComponentProps, type ReactNode } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useId,
+  useState,
+  type ComponentProps,
+  type ReactNode,
+} from "react";
 import { ResponsiveContainer } from "recharts";
 import type { LegendPayload } from "recharts/types/component/DefaultLegendContent";
 import type { Payload as TooltipItem } from "recharts/types/component/DefaultTooltipContent";
@@ -71,6 +79,31 @@ export function ChartContainer({
       </div>
     </ChartContext.Provider>
   );
+}
+
+/**
+ * `rows`, or the rows of an earlier drawing while they hold the same values under `keys`. A chart
+ * handed the same array can skip redrawing when its figures have not changed.
+ */
+export function useSteadyRows<T extends object>(rows: readonly T[], keys: readonly (keyof T)[]) {
+  const [kept, setKept] = useState(rows);
+  const same =
+    kept === rows ||
+    (kept.length === rows.length &&
+      kept.every((row, index) => keys.every((key) => row[key] === rows[index]?.[key])));
+  if (!same) setKept(rows);
+  return same ? kept : rows;
+}
+
+/**
+ * Animation for a chart's first drawing of a given `drawingKey` (say, its date range) only.
+ * Later updates of the same drawing jump to their values: an animation redraws every bar on
+ * every frame, which a figure that moves each second would pay for continuously.
+ */
+export function useFirstDrawAnimation(drawingKey: string) {
+  const [settledKey, setSettledKey] = useState<string | null>(null);
+  const onAnimationEnd = useCallback(() => setSettledKey(drawingKey), [drawingKey]);
+  return { isAnimationActive: settledKey !== drawingKey, onAnimationEnd };
 }
 
 type SeriesItem = Pick<TooltipItem, "dataKey" | "name" | "payload"> | LegendPayload;

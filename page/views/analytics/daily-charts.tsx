@@ -1,5 +1,6 @@
-import type { ReactNode } from "react";
+import { createContext, memo, useContext, useMemo, type ReactNode } from "react";
 import { Bar, BarChart, CartesianGrid, Legend, Tooltip, XAxis, YAxis } from "recharts";
+import type { Payload as TooltipItem } from "recharts/types/component/DefaultTooltipContent";
 import type { DailyHoursPoint, DailyStat } from "../../store/analytics";
 import { toDailyHoursPoints } from "../../store/analytics";
 import { formatDuration } from "../../store/time";
@@ -8,6 +9,8 @@ import {
   ChartContainer,
   ChartLegendRow,
   ChartTooltipPanel,
+  useFirstDrawAnimation,
+  useSteadyRows,
   type ChartConfig,
 } from "../../widgets/chart";
 
@@ -23,6 +26,13 @@ const tasksChartConfig = {
 // A short range (the panel opens on a single day) would otherwise draw one bar the width of
 // the card; a week of bars stays below this.
 const MAX_BAR_WIDTH = 48;
+
+const HOURS_KEYS = ["label", "hours"] as const;
+const COUNT_KEYS = ["label", "completedCount", "pendingCount"] as const;
+
+// Each day's exact seconds as of the last tick. The time chart's bars change only when a day's
+// hours (two decimals) do; its tooltip reads the exact time from here and follows every second.
+const ExactSecondsContext = createContext<ReadonlyMap<string, number>>(new Map());
 
 function ChartCard({
   title,
@@ -44,75 +54,123 @@ function ChartCard({
   );
 }
 
-/** Tooltip line of the time chart: the exact tracked time, not the rounded hours. */
-function exactTime(row: unknown) {
-  const point = row as DailyHoursPoint | undefined;
+interface TooltipContentProps {
+  active?: boolean;
+  label?: ReactNode;
+  payload?: readonly TooltipItem[];
+}
+
+/** Tooltip of the time chart: the exact tracked time, not the rounded hours. */
+function ExactTimeTooltip({ active, payload, label }: TooltipContentProps) {
+  const exactSeconds = useContext(ExactSecondsContext);
   return (
-    <span className="font-mono font-medium tabular-nums">
-      {formatDuration(point?.totalSeconds ?? 0)}
-    </span>
+    <ChartTooltipPanel
+      active={active}
+      payload={payload}
+      label={label}
+      formatter={(item) => (
+        <span className="font-mono font-medium tabular-nums">
+          {formatDuration(exactSeconds.get((item.payload as DailyHoursPoint).label) ?? 0)}
+        </span>
+      )}
+    />
   );
 }
 
-export function DailyCharts({ dailyStats }: { dailyStats: readonly DailyStat[] }) {
-  if (dailyStats.length === 0) return null;
-  const hoursPoints = toDailyHoursPoints(dailyStats);
+const TimeChart = memo(function TimeChart({
+  points,
+  drawingKey,
+}: {
+  points: readonly DailyHoursPoint[];
+  drawingKey: string;
+}) {
+  const animation = useFirstDrawAnimation(drawingKey);
   return (
-    <div className="grid grid-cols-1 gap-4 md:grid-cols-2">
-      <ChartCard title="Daily Time Spent" description="Hours tracked per day">
-        <ChartContainer config={timeChartConfig} className="h-48 w-full">
-          <BarChart accessibilityLayer data={hoursPoints}>
-            <CartesianGrid vertical={false} />
-            <XAxis dataKey="label" tickLine={false} axisLine={false} tickMargin={8} />
-            <YAxis width={32} tickLine={false} axisLine={false} />
-            <Tooltip
-              content={({ active, payload, label }) => (
-                <ChartTooltipPanel
-                  active={active}
-                  payload={payload}
-                  label={label}
-                  formatter={(item) => exactTime(item.payload)}
-                />
-              )}
-            />
-            <Bar
-              dataKey="hours"
-              fill="var(--color-hours)"
-              radius={[6, 6, 0, 0]}
-              maxBarSize={MAX_BAR_WIDTH}
-            />
-          </BarChart>
-        </ChartContainer>
-      </ChartCard>
-      <ChartCard title="Daily Tasks" description="Completed vs pending tasks per day">
-        <ChartContainer config={tasksChartConfig} className="h-48 w-full">
-          <BarChart accessibilityLayer data={[...dailyStats]}>
-            <CartesianGrid vertical={false} />
-            <XAxis dataKey="label" tickLine={false} axisLine={false} tickMargin={8} />
-            <YAxis width={28} tickLine={false} axisLine={false} allowDecimals={false} />
-            <Tooltip
-              content={({ active, payload, label }) => (
-                <ChartTooltipPanel active={active} payload={payload} label={label} />
-              )}
-            />
-            <Legend content={({ payload }) => <ChartLegendRow payload={payload} />} />
-            <Bar
-              dataKey="completedCount"
-              stackId="tasks"
-              fill="var(--color-completedCount)"
-              radius={[0, 0, 4, 4]}
-              maxBarSize={MAX_BAR_WIDTH}
-            />
-            <Bar
-              dataKey="pendingCount"
-              stackId="tasks"
-              fill="var(--color-pendingCount)"
-              radius={[4, 4, 0, 0]}
-              maxBarSize={MAX_BAR_WIDTH}
-            />
-          </BarChart>
-        </ChartContainer>
-      </ChartCard>
-    </div>
+    <ChartCard title="Daily Time Spent" description="Hours tracked per day">
+      <ChartContainer config={timeChartConfig} className="h-48 w-full">
+        <BarChart accessibilityLayer data={points as DailyHoursPoint[]}>
+          <CartesianGrid vertical={false} />
+          <XAxis dataKey="label" tickLine={false} axisLine={false} tickMargin={8} />
+          <YAxis width={32} tickLine={false} axisLine={false} />
+          <Tooltip content={<ExactTimeTooltip />} />
+          <Bar
+            dataKey="hours"
+            fill="var(--color-hours)"
+            radius={[6, 6, 0, 0]}
+            maxBarSize={MAX_BAR_WIDTH}
+            {...animation}
+          />
+        </BarChart>
+      </ChartContainer>
+    </ChartCard>
+  );
+});
+
+const TasksChart = memo(function TasksChart({
+  rows,
+  drawingKey,
+}: {
+  rows: readonly DailyStat[];
+  drawingKey: string;
+}) {
+  const animation = useFirstDrawAnimation(drawingKey);
+  return (
+    <ChartCard title="Daily Tasks" description="Completed vs pending tasks per day">
+      <ChartContainer config={tasksChartConfig} className="h-48 w-full">
+        <BarChart accessibilityLayer data={rows as DailyStat[]}>
+          <CartesianGrid vertical={false} />
+          <XAxis dataKey="label" tickLine={false} axisLine={false} tickMargin={8} />
+          <YAxis width={28} tickLine={false} axisLine={false} allowDecimals={false} />
+          <Tooltip
+            content={({ active, payload, label }) => (
+              <ChartTooltipPanel active={active} payload={payload} label={label} />
+            )}
+          />
+          <Legend content={({ payload }) => <ChartLegendRow payload={payload} />} />
+          <Bar
+            dataKey="completedCount"
+            stackId="tasks"
+            fill="var(--color-completedCount)"
+            radius={[0, 0, 4, 4]}
+            maxBarSize={MAX_BAR_WIDTH}
+            {...animation}
+          />
+          <Bar
+            dataKey="pendingCount"
+            stackId="tasks"
+            fill="var(--color-pendingCount)"
+            radius={[4, 4, 0, 0]}
+            maxBarSize={MAX_BAR_WIDTH}
+            {...animation}
+          />
+        </BarChart>
+      </ChartContainer>
+    </ChartCard>
+  );
+});
+
+/**
+ * Both daily charts. `dailyStats` is new every second while a timer runs in the range; the
+ * charts are handed new data only when a drawn figure changes, so most ticks redraw neither.
+ */
+export function DailyCharts({ dailyStats }: { dailyStats: readonly DailyStat[] }) {
+  const points = useSteadyRows(
+    useMemo(() => toDailyHoursPoints(dailyStats), [dailyStats]),
+    HOURS_KEYS,
+  );
+  const countRows = useSteadyRows(dailyStats, COUNT_KEYS);
+  const exactSeconds = useMemo(
+    () => new Map(dailyStats.map((day) => [day.label, day.totalSeconds])),
+    [dailyStats],
+  );
+  if (dailyStats.length === 0) return null;
+  const drawingKey = `${dailyStats[0]?.dateKey}/${dailyStats.length}`;
+  return (
+    <ExactSecondsContext.Provider value={exactSeconds}>
+      <div className="grid grid-cols-1 gap-4 md:grid-cols-2">
+        <TimeChart points={points} drawingKey={drawingKey} />
+        <TasksChart rows={countRows} drawingKey={drawingKey} />
+      </div>
+    </ExactSecondsContext.Provider>
   );
 }

@@ -1,8 +1,13 @@
 import { CircleCheck, Clock, ListTodo } from "lucide-react";
-import { useState } from "react";
-import { computeRangeStats, getDateKeyDaysAgo, type RangePreset } from "../../store/analytics";
+import { useMemo, useState } from "react";
+import {
+  addLiveTime,
+  computeRangeBase,
+  getDateKeyDaysAgo,
+  type RangePreset,
+} from "../../store/analytics";
 import type { DateKey } from "../../store/task";
-import { useTasks } from "../../store/tasks-store";
+import { useCurrentTime, useTaskList } from "../../store/tasks-store";
 import { formatDuration, getTodayKey } from "../../store/time";
 import { mergeClassNames } from "../../widgets/merge-class-names";
 import { DailyCharts } from "./daily-charts";
@@ -21,13 +26,19 @@ interface Range {
 }
 
 export function OverallAnalyticsPanel() {
-  const { tasks, currentTimeMs } = useTasks();
+  const { tasks } = useTaskList();
+  const currentTimeMs = useCurrentTime();
   const [preset, setPreset] = useState<RangePreset>("today");
   const [range, setRange] = useState<Range>(() => {
     const today = getTodayKey();
     return { start: today, end: today };
   });
-  const stats = computeRangeStats(tasks, range.start, range.end, currentTimeMs);
+  // The walk over every task happens once per list or range change; a tick adds live time only.
+  const base = useMemo(
+    () => computeRangeBase(tasks, range.start, range.end),
+    [tasks, range.start, range.end],
+  );
+  const stats = addLiveTime(base, currentTimeMs);
 
   const choosePreset = (next: RangePreset) => {
     setPreset(next);

@@ -1,6 +1,7 @@
 import { CircleCheck, Clock, ListTodo } from "lucide-react";
+import { useMemo } from "react";
 import { computeTodaySummary } from "../../store/analytics";
-import { useTasks } from "../../store/tasks-store";
+import { useCurrentTime, useTaskList, useTodayKey } from "../../store/tasks-store";
 import { formatDuration } from "../../store/time";
 import { Button } from "../../widgets/button";
 import { mergeClassNames } from "../../widgets/merge-class-names";
@@ -9,8 +10,12 @@ import { StatTiles, statBoxClasses } from "./stat-tiles";
 import { TasksBreakdown } from "./tasks-breakdown";
 
 export function TodaySummaryPanel() {
-  const { tasks, currentTimeMs, loadSampleData } = useTasks();
-  const summary = computeTodaySummary(tasks, currentTimeMs);
+  const { tasks, loadSampleData } = useTaskList();
+  const currentTimeMs = useCurrentTime();
+  const today = useTodayKey();
+  // Today's few tasks are picked out once per list change, not from every task each second.
+  const todayTasks = useMemo(() => tasks.filter((task) => task.date === today), [tasks, today]);
+  const summary = computeTodaySummary(todayTasks, currentTimeMs, today);
   const totalTime = formatDuration(summary.totalSeconds);
   return (
     <section aria-label="Today's Summary" className="flex flex-col gap-5">

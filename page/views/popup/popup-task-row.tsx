@@ -1,25 +1,23 @@
 import { Pause, Pencil, Play, Trash } from "lucide-react";
-import { useState } from "react";
+import { memo, useState } from "react";
 import type { Task, TaskResult } from "../../store/task";
-import { formatDuration, getTotalFocusSeconds } from "../../store/time";
 import { Button } from "../../widgets/button";
 import { mergeClassNames } from "../../widgets/merge-class-names";
 import { CompletionBox } from "../tasks/completion-box";
 import { RenameTaskForm } from "../tasks/rename-task-form";
+import { TaskTime } from "../tasks/task-time";
 
 interface PopupTaskRowProps {
   task: Task;
-  currentTimeMs: number;
   onToggleRunning: (id: string) => void;
   onToggleCompleted: (id: string) => void;
   onRename: (id: string, name: string) => TaskResult;
   onRequestDelete: (task: Task) => void;
 }
 
-/** The popup's compact row: no handle, no running dot, no movement. */
-export function PopupTaskRow({
+/** The popup's compact row: no handle, no running dot, no movement. Memoised like the main rows. */
+export const PopupTaskRow = memo(function PopupTaskRow({
   task,
-  currentTimeMs,
   onToggleRunning,
   onToggleCompleted,
   onRename,
@@ -53,7 +51,7 @@ export function PopupTaskRow({
               data-slot="task-time"
               className="font-mono text-[11px] text-muted-foreground tabular-nums"
             >
-              {formatDuration(getTotalFocusSeconds(task, currentTimeMs))}
+              <TaskTime task={task} />
             </p>
           </div>
           <div className="flex shrink-0 items-center gap-0.5">
@@ -91,4 +89,4 @@ export function PopupTaskRow({
       )}
     </li>
   );
-}
+});

@@ -1,9 +1,8 @@
 import { ExternalLink, ListTodo, Power, X } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { invoke } from "../../host-bridge";
 import type { Task } from "../../store/task";
-import { useTasks } from "../../store/tasks-store";
-import { getTodayKey } from "../../store/time";
+import { useTaskList, useTodayKey } from "../../store/tasks-store";
 import { Button } from "../../widgets/button";
 import { AddTaskForm } from "../tasks/add-task-form";
 import { DeleteTaskDialog } from "../tasks/delete-task-dialog";
@@ -18,15 +17,8 @@ function sendCommand(command: string) {
 
 export function PopupView() {
   useThemeChoice();
-  const {
-    tasks,
-    currentTimeMs,
-    addTask,
-    toggleTaskRunning,
-    toggleTaskCompleted,
-    renameTask,
-    deleteTask,
-  } = useTasks();
+  const { tasks, addTask, toggleTaskRunning, toggleTaskCompleted, renameTask, deleteTask } =
+    useTaskList();
   const [awaitingDelete, setAwaitingDelete] = useState<Task | null>(null);
 
   useEffect(() => {
@@ -35,10 +27,11 @@ export function PopupView() {
     document.body.style.background = "transparent";
   }, []);
 
-  // Read on every drawing so a popup left loaded past midnight moves to the new day. New tasks
-  // follow too: this window's store is told to keep to the current day (see main.tsx).
-  const todayKey = getTodayKey();
-  const listed = selectPopupTasks(tasks, todayKey);
+  // Read on every drawing, and redrawn when a tick finds a new day, so a popup left loaded past
+  // midnight moves to the new day. New tasks follow too: this window's store is told to keep to
+  // the current day (see main.tsx).
+  const todayKey = useTodayKey();
+  const listed = useMemo(() => selectPopupTasks(tasks, todayKey), [tasks, todayKey]);
 
   return (
     <main
@@ -75,7 +68,6 @@ export function PopupView() {
               <PopupTaskRow
                 key={task.id}
                 task={task}
-                currentTimeMs={currentTimeMs}
                 onToggleRunning={toggleTaskRunning}
                 onToggleCompleted={toggleTaskCompleted}
                 onRename={renameTask}

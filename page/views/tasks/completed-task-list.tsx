@@ -4,23 +4,18 @@ import { TaskRow } from "./task-row";
 
 interface CompletedTaskListProps {
   tasks: Task[];
-  currentTimeMs: number;
   onToggleCompleted: (id: string) => void;
   onRename: (id: string, name: string) => TaskResult;
   onRequestDelete: (task: Task) => void;
 }
 
 /** The day's finished tasks: no timer button, no handle, no reordering. */
-export function CompletedTaskList({
-  tasks,
-  currentTimeMs,
-  ...rowHandlers
-}: CompletedTaskListProps) {
+export function CompletedTaskList({ tasks, ...rowHandlers }: CompletedTaskListProps) {
   return (
     <ul aria-label="Completed tasks" className="flex flex-col gap-2">
       <AnimatePresence initial={false}>
         {tasks.map((task) => (
-          <TaskRow key={task.id} task={task} currentTimeMs={currentTimeMs} {...rowHandlers} />
+          <TaskRow key={task.id} task={task} {...rowHandlers} />
         ))}
       </AnimatePresence>
     </ul>

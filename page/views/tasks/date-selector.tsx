@@ -1,12 +1,7 @@
 import { CalendarIcon } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import {
-  formatDateLabel,
-  getTodayKey,
-  getYesterdayKey,
-  parseDateKey,
-  toDateKey,
-} from "../../store/time";
+import { formatDateLabel, getYesterdayKey, parseDateKey, toDateKey } from "../../store/time";
+import { useTodayKey } from "../../store/tasks-store";
 import { Button } from "../../widgets/button";
 import { mergeClassNames } from "../../widgets/merge-class-names";
 import { firstOfMonth, shiftMonth } from "./calendar-month";
@@ -23,7 +18,7 @@ export function DateSelector({ selectedDate, onSelectDate }: DateSelectorProps) 
   const wrapperRef = useRef<HTMLDivElement>(null);
 
   // Read on every drawing so the buttons follow the clock past midnight.
-  const todayKey = getTodayKey();
+  const todayKey = useTodayKey();
   const yesterdayKey = getYesterdayKey();
   const isOtherDate = selectedDate !== todayKey && selectedDate !== yesterdayKey;
 

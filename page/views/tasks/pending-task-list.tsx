@@ -4,7 +4,6 @@ import { TaskRow } from "./task-row";
 
 interface PendingTaskListProps {
   tasks: Task[];
-  currentTimeMs: number;
   onReorder: (tasks: Task[]) => void;
   onToggleRunning: (id: string) => void;
   onToggleCompleted: (id: string) => void;
@@ -17,12 +16,7 @@ interface PendingTaskListProps {
  * task ids rather than task records: a reload from the other window replaces every record, and
  * a drag or keyboard grab in progress must still recognise its rows.
  */
-export function PendingTaskList({
-  tasks,
-  currentTimeMs,
-  onReorder,
-  ...rowHandlers
-}: PendingTaskListProps) {
+export function PendingTaskList({ tasks, onReorder, ...rowHandlers }: PendingTaskListProps) {
   const reorder = (ids: string[]) => {
     const byId = new Map(tasks.map((task) => [task.id, task]));
     onReorder(ids.flatMap((id) => byId.get(id) ?? []));
@@ -38,13 +32,7 @@ export function PendingTaskList({
     >
       <AnimatePresence initial={false}>
         {tasks.map((task) => (
-          <TaskRow
-            key={task.id}
-            task={task}
-            currentTimeMs={currentTimeMs}
-            allowReorder
-            {...rowHandlers}
-          />
+          <TaskRow key={task.id} task={task} allowReorder {...rowHandlers} />
         ))}
       </AnimatePresence>
     </Reorder.Group>

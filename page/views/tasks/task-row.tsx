@@ -1,17 +1,16 @@
 import { GripVertical, Pause, Pencil, Play, Trash } from "lucide-react";
 import { motion, Reorder, useDragControls } from "motion/react";
-import { useState, type ReactNode } from "react";
+import { memo, useState, type ReactNode } from "react";
 import type { Task, TaskResult } from "../../store/task";
-import { formatDuration, getTotalFocusSeconds } from "../../store/time";
 import { Button } from "../../widgets/button";
 import { mergeClassNames } from "../../widgets/merge-class-names";
 import { CompletionBox } from "./completion-box";
 import { RenameTaskForm } from "./rename-task-form";
+import { TaskTime } from "./task-time";
 import { ROW_AT_REST, ROW_DRAGGED, ROW_ENTER, ROW_LEAVE, ROW_TRANSITION } from "./row-motion";
 
 interface TaskRowProps {
   task: Task;
-  currentTimeMs: number;
   allowReorder?: boolean;
   onToggleRunning?: (id: string) => void;
   onToggleCompleted: (id: string) => void;
@@ -19,9 +18,9 @@ interface TaskRowProps {
   onRequestDelete: (task: Task) => void;
 }
 
-export function TaskRow({
+// Memoised: a change to one task, or a tick, leaves the other rows of the day alone.
+export const TaskRow = memo(function TaskRow({
   task,
-  currentTimeMs,
   allowReorder = false,
   onToggleRunning,
   onToggleCompleted,
@@ -76,7 +75,7 @@ export function TaskRow({
               : "text-muted-foreground",
           )}
         >
-          {formatDuration(getTotalFocusSeconds(task, currentTimeMs))}
+          <TaskTime task={task} />
         </span>
         {!completed && onToggleRunning && (
           <Button
@@ -137,7 +136,7 @@ export function TaskRow({
   ) : (
     <StaticRow className={className}>{content}</StaticRow>
   );
-}
+});
 
 function StaticRow({ className, children }: { className: string; children: ReactNode }) {
   return (

@@ -1,7 +1,7 @@
 import { CircleCheck, ListTodo } from "lucide-react";
 import { useState } from "react";
 import type { Task } from "../../store/task";
-import { useTasks } from "../../store/tasks-store";
+import { useTaskList, useTodayKey } from "../../store/tasks-store";
 import { formatDateLabel } from "../../store/time";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../widgets/tabs";
 import { AddTaskForm } from "./add-task-form";
@@ -16,7 +16,6 @@ export function TasksView() {
     pendingTasks,
     completedTasks,
     selectedDate,
-    currentTimeMs,
     setSelectedDate,
     addTask,
     renameTask,
@@ -24,7 +23,9 @@ export function TasksView() {
     toggleTaskCompleted,
     deleteTask,
     reorderPendingTasks,
-  } = useTasks();
+  } = useTaskList();
+  // "Today" and "Yesterday" move past midnight.
+  useTodayKey();
   const [awaitingDelete, setAwaitingDelete] = useState<Task | null>(null);
   const dayLabel = formatDateLabel(selectedDate);
 
@@ -41,7 +42,6 @@ export function TasksView() {
           {pendingTasks.length > 0 ? (
             <PendingTaskList
               tasks={pendingTasks}
-              currentTimeMs={currentTimeMs}
               onReorder={reorderPendingTasks}
               onToggleRunning={toggleTaskRunning}
               onToggleCompleted={toggleTaskCompleted}
@@ -60,7 +60,6 @@ export function TasksView() {
           {completedTasks.length > 0 ? (
             <CompletedTaskList
               tasks={completedTasks}
-              currentTimeMs={currentTimeMs}
               onToggleCompleted={toggleTaskCompleted}
               onRename={renameTask}
               onRequestDelete={setAwaitingDelete}
