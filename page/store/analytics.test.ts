@@ -1,6 +1,8 @@
 // Run with TZ=America/New_York so the calendar stepping is checked across daylight-saving changes.
 import { describe, expect, it } from "vitest";
 import {
+  addLiveTime,
+  computeRangeBase,
   computeRangeStats,
   computeTodaySummary,
   formatRangeLabel,
@@ -284,5 +286,32 @@ describe("computeRangeStats", () => {
     expect(at(now).dailyStats.map((d) => d.totalSeconds)).toEqual([100 + 5400, 60]);
     expect(at(now + 1000).dailyStats.map((d) => d.totalSeconds)).toEqual([100 + 5401, 60]);
     expect(computeTodaySummary(tasks, now, "2025-12-05").totalSeconds).toBe(60);
+  });
+});
+
+describe("addLiveTime", () => {
+  const tasks = [
+    task({ id: "done", date: "2025-12-04", totalFocusTime: 600, completed: true }),
+    task({ id: "live", date: "2025-12-05", totalFocusTime: 60, isRunning: true, startedAt: NOW }),
+    task({ id: "other", date: "2025-12-05", totalFocusTime: 5 }),
+  ];
+  const base = computeRangeBase(tasks, "2025-12-03", "2025-12-05");
+
+  it("adds each running task's live seconds to its own day and the total, tick after tick", () => {
+    for (const elapsedMs of [999, 1000, 61_500]) {
+      const stats = addLiveTime(base, NOW + elapsedMs);
+      const live = Math.floor(elapsedMs / 1000);
+      expect(stats.totalSeconds).toBe(665 + live);
+      expect(day("2025-12-05", stats.dailyStats)?.totalSeconds).toBe(65 + live);
+      expect(day("2025-12-04", stats.dailyStats)).toBe(day("2025-12-04", base.stats.dailyStats));
+    }
+    // The base is never changed by a tick.
+    expect(base.stats.totalSeconds).toBe(665);
+  });
+
+  it("hands back the base figures themselves while nothing has run yet", () => {
+    expect(addLiveTime(base, NOW)).toBe(base.stats);
+    const stopped = computeRangeBase(tasks.slice(0, 1), "2025-12-03", "2025-12-05");
+    expect(addLiveTime(stopped, NOW + 60_000)).toBe(stopped.stats);
   });
 });

@@ -113,8 +113,10 @@ export const TaskRow = memo(function TaskRow({
     </div>
   );
 
+  // "relative" gives each row its own paint layer, so a tick repaints the running row's time
+  // and reuses the other rows' recorded painting instead of repainting the whole list.
   const className = mergeClassNames(
-    "flex flex-col gap-2 rounded-lg border px-4 py-3 text-sm text-card-foreground transition-colors select-none",
+    "relative flex flex-col gap-2 rounded-lg border px-4 py-3 text-sm text-card-foreground transition-colors select-none",
     isRunning ? "border-emerald-500/50 bg-emerald-500/10" : "border-border bg-card",
   );
 
