@@ -51,8 +51,10 @@ describe("dragging", () => {
     await page.mouse.move(start.x, start.y - rowHeight * 0.4, { steps: 5 });
     await page.mouse.move(start.x, start.y - rowHeight * 1.1, { steps: 10 });
     await eventually(storedOrder).toEqual(["Alpha", "Gamma", "Beta", "Delta"]);
-    // The dragged look while it is held.
-    expect(await row("Gamma").evaluate((el) => getComputedStyle(el).boxShadow)).toContain("24px");
+    // The dragged look while it is held (it springs in, so wait for it to settle).
+    await eventually(() => row("Gamma").evaluate((el) => getComputedStyle(el).boxShadow)).toMatch(
+      / 8px 24px /,
+    );
 
     await page.mouse.move(start.x, start.y - rowHeight * 2.2, { steps: 10 });
     await eventually(storedOrder).toEqual(["Gamma", "Alpha", "Beta", "Delta"]);
