@@ -32,7 +32,7 @@ const homes = new Map<string, ReturnType<typeof makeHome>>();
 
 beforeAll(async () => {
   desktop = await startDesktop();
-  for (const spec of [FLOOR, NORVA]) homes.set(spec.name, makeHome(spec.name));
+  for (const program of [FLOOR, NORVA]) homes.set(program.name, makeHome(program.name));
   // Norva's first start stores the seeded list; later starts read it like a returning user's.
   const norva = await launch(NORVA, desktop.display, homes.get(NORVA.name)!.env);
   await norva.drawnAfter("main").catch(() => undefined);
@@ -51,8 +51,8 @@ afterAll(async () => {
   for (const home of homes.values()) home.remove();
 });
 
-async function quit(spec: ProgramSpec, running: Running) {
-  if (spec === NORVA) {
+async function quit(program: ProgramSpec, running: Running) {
+  if (program === NORVA) {
     await running
       .evaluate(
         "main",
@@ -65,16 +65,16 @@ async function quit(spec: ProgramSpec, running: Running) {
   await running.kill("SIGTERM");
 }
 
-async function start(spec: ProgramSpec) {
-  const running = await launch(spec, desktop.display, homes.get(spec.name)!.env);
+async function start(program: ProgramSpec) {
+  const running = await launch(program, desktop.display, homes.get(program.name)!.env);
   const main = await running.drawnAfter("main");
   await running.drawnAfter("popup");
   return { running, startMs: main.ms, late: main.late };
 }
 
 /** Starts or stops the ticking: Norva through its real play/pause button, the floor by script. */
-async function setTicking(spec: ProgramSpec, running: Running, on: boolean) {
-  if (spec === FLOOR) {
+async function setTicking(program: ProgramSpec, running: Running, on: boolean) {
+  if (program === FLOOR) {
     if (on) return; // the floor always ticks from its start
     for (const view of ["main", "popup"] as ViewName[]) {
       await running.evaluate(view, "window.floorStopTicking(); return null;");
@@ -147,57 +147,58 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
   // Alternate which program goes first, so drift on the machine falls on both alike.
   for (let run = 0; run < START_RUNS; run++) {
     const order = run % 2 ? [NORVA, FLOOR] : [FLOOR, NORVA];
-    for (const spec of order) {
-      const { running, startMs, late: wasLate } = await start(spec);
-      if (wasLate) late.push(`${spec.name} run ${run}`);
-      samples.start[spec.name as "Norva"].push(startMs);
+    for (const program of order) {
+      const { running, startMs, late: wasLate } = await start(program);
+      if (wasLate) late.push(`${program.name} run ${run}`);
+      samples.start[program.name as "Norva"].push(startMs);
       await sleep(SETTLE_MS);
       const pss = treePss(running.pid);
-      samples.pss[spec.name as "Norva"].push(pss.totalMiB);
-      pssByProcess[spec.name] = pss.byProcess;
+      samples.pss[program.name as "Norva"].push(pss.totalMiB);
+      pssByProcess[program.name] = pss.byProcess;
       if (run === 0) {
         for (const view of ["main", "popup"] as ViewName[]) {
-          bytes[`${spec.name} ${view}`] = await scriptBytes(running, view);
+          bytes[`${program.name} ${view}`] = await scriptBytes(running, view);
         }
       }
-      await quit(spec, running);
+      await quit(program, running);
     }
   }
 
   for (let run = 0; run < CPU_RUNS; run++) {
     const order = run % 2 ? [NORVA, FLOOR] : [FLOOR, NORVA];
-    for (const spec of order) {
-      const { running } = await start(spec);
-      await setTicking(spec, running, true);
+    for (const program of order) {
+      const { running } = await start(program);
+      await setTicking(program, running, true);
       await sleep(SETTLE_MS);
-      samples.cpuTicking[spec.name as "Norva"].push(
-        await cpuOver(running, CPU_SECONDS, `${spec.name} ticking`),
+      samples.cpuTicking[program.name as "Norva"].push(
+        await cpuOver(running, CPU_SECONDS, `${program.name} ticking`),
       );
-      await setTicking(spec, running, false);
+      await setTicking(program, running, false);
       await sleep(SETTLE_MS);
-      samples.cpuIdle[spec.name as "Norva"].push(
-        await cpuOver(running, CPU_SECONDS, `${spec.name} idle`),
+      samples.cpuIdle[program.name as "Norva"].push(
+        await cpuOver(running, CPU_SECONDS, `${program.name} idle`),
       );
-      await quit(spec, running);
+      await quit(program, running);
     }
   }
 
   // The soak runs both programs at once: memory, not time, is what it measures.
   const soak: Record<string, number[]> = {};
   const soaking = await Promise.all(
-    [FLOOR, NORVA].map(async (spec) => {
-      const { running } = await start(spec);
-      await setTicking(spec, running, true);
+    [FLOOR, NORVA].map(async (program) => {
+      const { running } = await start(program);
+      await setTicking(program, running, true);
       await sleep(SETTLE_MS);
-      soak[spec.name] = [treePss(running.pid).totalMiB];
-      return { spec, running };
+      soak[program.name] = [treePss(running.pid).totalMiB];
+      return { program, running };
     }),
   );
   for (let minute = 1; minute <= SOAK_MINUTES; minute++) {
     await sleep(60_000);
-    for (const { spec, running } of soaking) soak[spec.name]!.push(treePss(running.pid).totalMiB);
+    for (const { program, running } of soaking)
+      soak[program.name]!.push(treePss(running.pid).totalMiB);
   }
-  for (const { spec, running } of soaking) await quit(spec, running);
+  for (const { program, running } of soaking) await quit(program, running);
 
   const pair = (s: { Norva: number[]; floor: number[] }) => ({ norva: s.Norva, floor: s.floor });
   const figures: Figure[] = [

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing Norva needs on Debian; quick when it is all there.
+# Recommended packages are installed too: the test hosts were verified with them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +30,7 @@ if ((${#missing[@]})); then
   SUDO=""
   [[ $(id -u) -ne 0 ]] && SUDO="sudo"
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 
 # npm ci only when the lock file changed since the last install.

@@ -86,7 +86,7 @@ export function drawnScript(expression: string) {
 }
 
 export async function launch(
-  spec: ProgramSpec,
+  program: ProgramSpec,
   display: string,
   homeEnv: Record<string, string>,
 ): Promise<Running> {
@@ -101,13 +101,13 @@ export async function launch(
     NORVA_PROBE_SOCKET: socket,
   };
   const spawnedAt = Date.now();
-  const child = spawn(spec.executable, [], { env, stdio: ["ignore", "ignore", "pipe"] });
+  const child = spawn(program.executable, [], { env, stdio: ["ignore", "ignore", "pipe"] });
   let stderr = "";
   child.stderr?.on("data", (chunk: Buffer) => (stderr += chunk.toString()));
   const exited = new Promise<number | null>((done) => child.once("exit", (code) => done(code)));
   const probe = await connectProbe(socket).catch((error: unknown) => {
     child.kill("SIGKILL");
-    throw new Error(`${spec.name} did not start its probe: ${String(error)}\n${stderr}`);
+    throw new Error(`${program.name} did not start its probe: ${String(error)}\n${stderr}`);
   });
   return {
     pid: child.pid!,
@@ -118,7 +118,7 @@ export async function launch(
     async drawnAfter(view, timeoutMs = 60_000) {
       const result = await probe.evaluate<{ at: number; late: boolean }>(
         view,
-        drawnScript(spec.drawn[view]),
+        drawnScript(program.drawn[view]),
         timeoutMs,
       );
       return { ms: result.at - spawnedAt, late: result.late };
