@@ -96,9 +96,9 @@ class FakeShell final : public shell::Shell {
   shell::TrayItem* tray(std::string_view id) override {
     return tray_ && tray_->id() == id ? tray_.get() : nullptr;
   }
-  std::optional<shell::Error> create_tray(shell::TrayItemSpec spec) override {
+  std::optional<shell::Error> create_tray(shell::TrayItemSpec item_spec) override {
     log.push_back("create_tray");
-    created_spec = std::move(spec);
+    created_spec = std::move(item_spec);
     return tray_error;
   }
   void set_activation_policy(shell::ActivationPolicy p) override {

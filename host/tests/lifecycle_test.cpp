@@ -137,23 +137,23 @@ TEST(SetupHost, MakesAnAccessoryAppAndTheTrayItem) {
   EXPECT_FALSE(setup_host(shell).has_value());
   EXPECT_EQ(shell.log, (Log{"policy.accessory", "create_tray"}));
   ASSERT_TRUE(shell.created_spec.has_value());
-  const auto& spec = *shell.created_spec;
-  EXPECT_EQ(spec.id, "main-tray");
-  ASSERT_EQ(spec.menu.size(), 2u);
-  EXPECT_EQ(spec.menu[0].id, "open");
-  EXPECT_EQ(spec.menu[0].text, "Open Norva");
-  EXPECT_EQ(spec.menu[1].id, "quit");
-  EXPECT_EQ(spec.menu[1].text, "Quit");
-  EXPECT_FALSE(spec.menu_on_left_click);
-  EXPECT_TRUE(spec.icon.has_value());
-  EXPECT_TRUE(spec.icon_is_template);
-  ASSERT_TRUE(spec.on_menu && spec.on_event);
+  const auto& item_spec = *shell.created_spec;
+  EXPECT_EQ(item_spec.id, "main-tray");
+  ASSERT_EQ(item_spec.menu.size(), 2u);
+  EXPECT_EQ(item_spec.menu[0].id, "open");
+  EXPECT_EQ(item_spec.menu[0].text, "Open Norva");
+  EXPECT_EQ(item_spec.menu[1].id, "quit");
+  EXPECT_EQ(item_spec.menu[1].text, "Quit");
+  EXPECT_FALSE(item_spec.menu_on_left_click);
+  EXPECT_TRUE(item_spec.icon.has_value());
+  EXPECT_TRUE(item_spec.icon_is_template);
+  ASSERT_TRUE(item_spec.on_menu && item_spec.on_event);
   // The menu's entries reach the shared routines.
   shell.add_window("main");
   shell.log.clear();
-  spec.on_menu("open");
+  item_spec.on_menu("open");
   EXPECT_EQ(shell.log, (Log{"main.show", "main.focus"}));
-  spec.on_menu("quit");
+  item_spec.on_menu("quit");
   EXPECT_EQ(shell.exit_status, 0);
 }
 

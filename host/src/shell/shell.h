@@ -118,7 +118,7 @@ class Shell {
   virtual ~Shell() = default;
   virtual Window* window(std::string_view label) = 0;  // nullptr when missing
   virtual TrayItem* tray(std::string_view id) = 0;     // nullptr when missing
-  virtual std::optional<Error> create_tray(TrayItemSpec spec) = 0;
+  virtual std::optional<Error> create_tray(TrayItemSpec item_spec) = 0;
   virtual void set_activation_policy(ActivationPolicy policy) = 0;
   // Ask the event loop to end with `status`; false when it cannot be asked.
   virtual bool request_exit(int status) = 0;

@@ -78,8 +78,8 @@ class GtkShell final : public Shell {
     return nullptr;
   }
 
-  std::optional<Error> create_tray(TrayItemSpec spec) override {
-    auto created = create_tray_item(std::move(spec));
+  std::optional<Error> create_tray(TrayItemSpec item_spec) override {
+    auto created = create_tray_item(std::move(item_spec));
     if (auto* error = std::get_if<Error>(&created)) return *error;
     trays_.push_back(std::move(std::get<std::unique_ptr<TrayItem>>(created)));
     return std::nullopt;

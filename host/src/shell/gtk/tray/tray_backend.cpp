@@ -30,8 +30,8 @@ constexpr guint kSampleDelayMs = 300;
 //   never dropped while a title shows, or the item would vanish from such hosts.
 class LinuxTrayItem final : public TrayItem {
  public:
-  explicit LinuxTrayItem(TrayItemSpec spec)
-      : spec_(std::move(spec)),
+  explicit LinuxTrayItem(TrayItemSpec item_spec)
+      : spec_(std::move(item_spec)),
         icon_(spec_.icon),
         last_icon_(spec_.icon),
         menu_(spec_.menu, [this](std::string_view entry) { choose(entry); }),
@@ -249,9 +249,9 @@ class LinuxTrayItem final : public TrayItem {
 
 }  // namespace
 
-std::variant<std::unique_ptr<TrayItem>, Error> create_tray_item(TrayItemSpec spec) {
+std::variant<std::unique_ptr<TrayItem>, Error> create_tray_item(TrayItemSpec item_spec) {
   if (!gdk_display_get_default()) return Error{"no display to show the tray item on"};
-  auto item = std::make_unique<LinuxTrayItem>(std::move(spec));
+  auto item = std::make_unique<LinuxTrayItem>(std::move(item_spec));
   item->start();
   return std::unique_ptr<TrayItem>(std::move(item));
 }

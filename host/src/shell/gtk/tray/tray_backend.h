@@ -12,6 +12,6 @@ namespace norva::shell::gtk {
 
 // Creates the tray item on the running GTK main loop. On failure, the error
 // says why; the caller returns it to start-up.
-std::variant<std::unique_ptr<TrayItem>, Error> create_tray_item(TrayItemSpec spec);
+std::variant<std::unique_ptr<TrayItem>, Error> create_tray_item(TrayItemSpec item_spec);
 
 }  // namespace norva::shell::gtk
