@@ -125,11 +125,13 @@ describe("the tray item on D-Bus", () => {
     const app = await launch();
     const before = await popups(desktop);
     await sni(app, "org.kde.StatusNotifierItem.ContextMenu", "600", "10");
+    // A menu maps small and then takes its size; a tooltip may come and go meanwhile. A new
+    // override-redirect window tall enough for the two entries is the menu.
     const menu = await waitFor("the menu", async () => {
       const opened = [...(await popups(desktop)).entries()].filter(([id]) => !before.has(id));
-      return opened.length > 0 && opened[0]![1];
+      return opened.map(([, g]) => g).find((g) => g.height > 40) ?? false;
     });
-    expect(menu.height).toBeGreaterThan(20);
+    expect(menu.width).toBeGreaterThan(40);
     await desktop.x("xdotool", ["key", "Escape"]);
   });
 

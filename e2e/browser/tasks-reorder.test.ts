@@ -12,7 +12,9 @@ import {
 } from "./tasks-fixtures";
 
 let page: Page;
+let openPage: (path: string) => Promise<Page>;
 freshPagesEachTest(async (open) => {
+  openPage = open;
   page = await open("/");
   await seedTasks(page, [
     task("Old one", { date: dayKey(-1) }),
@@ -161,5 +163,46 @@ describe("keyboard", () => {
     await page.waitForTimeout(200);
     expect(await storedOrder()).toEqual(["Beta", "Alpha", "Gamma", "Delta"]);
     await eventually(() => transformOf("Beta")).toBe("none");
+  });
+});
+
+describe("a row that leaves while it is held", () => {
+  // The other window completes the held row; the drop lands while the row is fading out.
+  const completeFromOtherWindow = async (name: string) => {
+    const other = await openPage("/?mode=popup");
+    await page.bringToFront(); // a page in the background gets no animation frames
+    await other.getByRole("checkbox", { name: `Mark ${name} as completed` }).click();
+    // The drop must land while the row fades out: watch for that on every frame.
+    await page.waitForFunction((wanted) => {
+      const rows = [...document.querySelectorAll('[data-slot="task-row"]')];
+      const leaving = rows.find((el) => el.textContent?.includes(wanted));
+      return leaving !== undefined && Number(getComputedStyle(leaving).opacity) < 1;
+    }, name);
+  };
+
+  it.each([
+    [
+      "picked up with Space",
+      async () => {
+        await row("Beta").focus();
+        await page.keyboard.press("Space");
+      },
+      () => page.keyboard.press("Space"),
+    ],
+    [
+      "dragged by its handle",
+      async () => {
+        const start = await centre(page.getByRole("button", { name: "Drag to reorder Beta" }));
+        await page.mouse.move(start.x, start.y);
+        await page.mouse.down();
+        await page.mouse.move(start.x, start.y + 10, { steps: 4 });
+      },
+      () => page.mouse.up(),
+    ],
+  ])("still goes when %s", async (_, hold, drop) => {
+    await hold();
+    await completeFromOtherWindow("Beta");
+    await drop();
+    await eventually(() => rowNames(page, PENDING)).toEqual(["Alpha", "Gamma", "Delta"]);
   });
 });

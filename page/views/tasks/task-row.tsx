@@ -1,5 +1,5 @@
 import { GripVertical, Pause, Pencil, Play, Trash } from "lucide-react";
-import { motion, Reorder, useDragControls } from "motion/react";
+import { motion, Reorder, useDragControls, type DragControls } from "motion/react";
 import { memo, useState, type ReactNode } from "react";
 import type { Task, TaskResult } from "../../store/task";
 import { Button } from "../../widgets/button";
@@ -7,7 +7,8 @@ import { mergeClassNames } from "../../widgets/merge-class-names";
 import { CompletionBox } from "./completion-box";
 import { RenameTaskForm } from "./rename-task-form";
 import { TaskTime } from "./task-time";
-import { ROW_AT_REST, ROW_DRAGGED, ROW_ENTER, ROW_LEAVE, ROW_TRANSITION } from "./row-motion";
+import { ROW_AT_REST, ROW_DRAGGED, ROW_ENTER, ROW_TRANSITION } from "./row-motion";
+import { useRowLeave } from "./use-row-leave";
 
 interface TaskRowProps {
   task: Task;
@@ -121,32 +122,53 @@ export const TaskRow = memo(function TaskRow({
   );
 
   return allowReorder ? (
-    <Reorder.Item
-      value={task.id}
-      data-slot="task-row"
-      dragListener={false}
-      dragControls={dragControls}
-      initial={ROW_ENTER}
-      animate={ROW_AT_REST}
-      exit={ROW_LEAVE}
-      whileDrag={ROW_DRAGGED}
-      transition={ROW_TRANSITION}
-      className={className}
-    >
+    <ReorderableRow id={task.id} dragControls={dragControls} className={className}>
       {content}
-    </Reorder.Item>
+    </ReorderableRow>
   ) : (
     <StaticRow className={className}>{content}</StaticRow>
   );
 });
 
-function StaticRow({ className, children }: { className: string; children: ReactNode }) {
+interface RowFrameProps {
+  className: string;
+  children: ReactNode;
+}
+
+// Each frame plays its own leave (useRowLeave), so it must be the component that draws the row.
+function ReorderableRow({
+  id,
+  dragControls,
+  className,
+  children,
+}: RowFrameProps & { id: string; dragControls: DragControls }) {
+  const scope = useRowLeave<HTMLLIElement>();
+  return (
+    <Reorder.Item
+      ref={scope}
+      value={id}
+      data-slot="task-row"
+      dragListener={false}
+      dragControls={dragControls}
+      initial={ROW_ENTER}
+      animate={ROW_AT_REST}
+      whileDrag={ROW_DRAGGED}
+      transition={ROW_TRANSITION}
+      className={className}
+    >
+      {children}
+    </Reorder.Item>
+  );
+}
+
+function StaticRow({ className, children }: RowFrameProps) {
+  const scope = useRowLeave<HTMLLIElement>();
   return (
     <motion.li
+      ref={scope}
       data-slot="task-row"
       initial={ROW_ENTER}
       animate={ROW_AT_REST}
-      exit={ROW_LEAVE}
       transition={ROW_TRANSITION}
       className={className}
     >
