@@ -20,7 +20,8 @@ inline constexpr const char* kSniPath = "/StatusNotifierItem";
 
 // What the host is told to draw.
 struct SniLook {
-  std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> pixmaps;  // side, ARGB32
+  using Pixmaps = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
+  Pixmaps pixmaps;              // side, ARGB32
   std::string icon_name;        // a symbolic name the host may recolour, "" for none
   std::string icon_theme_path;  // where icon_name is found
   std::string title;            // the item's title (Title)

@@ -76,13 +76,17 @@ class LinuxTrayItem final : public TrayItem {
 
   std::string_view id() const override { return spec_.id; }
 
+  // Both windows send the title every second while a timer runs, the same text within the
+  // same second; only a change is worth a refresh.
   bool set_title(std::string_view title) override {
+    if (title == title_) return true;
     title_ = title;
     refresh();
     return true;
   }
 
   bool set_icon(const std::optional<Image>& icon, bool /*template_image*/) override {
+    if (icon == icon_) return true;
     icon_ = icon;
     if (icon) last_icon_ = icon;
     refresh();
@@ -167,9 +171,7 @@ class LinuxTrayItem final : public TrayItem {
     if (sni_) {
       SniLook look;
       if (icon) {
-        for (std::uint32_t side : kPixmapSizes) {
-          look.pixmaps.emplace_back(side, tinted_argb32(*icon, side, colour));
-        }
+        look.pixmaps = sni_pixmaps(*icon, colour);
         if (symbolic_ && (symbolic_dir_.empty() || symbolic_colour_ != colour)) {
           symbolic_dir_ = symbolic_->write(colour);
           symbolic_colour_ = colour;
@@ -189,11 +191,35 @@ class LinuxTrayItem final : public TrayItem {
       const int size = xembed_.size();
       const int scale = gdk_window_get_scale_factor(gdk_get_default_root_window());
       const auto side = static_cast<std::uint32_t>(size > 0 ? size * scale : icon->width);
-      xembed_.set_image(tinted(*icon, side, colour));
+      xembed_.set_image(xembed_image(*icon, side, colour));
     } else {
       xembed_.set_image(std::nullopt);
     }
     xembed_.set_tooltip(title_);
+  }
+
+  // Tinted renderings, kept until the icon or the colour changes: resampling every size costs
+  // more than the rest of a refresh, and refreshes come every second with a running timer.
+  const SniLook::Pixmaps& sni_pixmaps(const Image& icon, Rgb colour) {
+    if (pixmaps_.empty() || pixmaps_source_ != icon || pixmaps_colour_ != colour) {
+      pixmaps_.clear();
+      for (std::uint32_t side : kPixmapSizes) {
+        pixmaps_.emplace_back(side, tinted_argb32(icon, side, colour));
+      }
+      pixmaps_source_ = icon;
+      pixmaps_colour_ = colour;
+    }
+    return pixmaps_;
+  }
+
+  const Image& xembed_image(const Image& icon, std::uint32_t side, Rgb colour) {
+    if (!xembed_image_ || xembed_source_ != icon || xembed_colour_ != colour ||
+        xembed_image_->width != side) {
+      xembed_image_ = tinted(icon, side, colour);
+      xembed_source_ = icon;
+      xembed_colour_ = colour;
+    }
+    return *xembed_image_;
   }
 
   // Hosts report only the click point (root-window pixels); the rectangle comes from the
@@ -231,6 +257,12 @@ class LinuxTrayItem final : public TrayItem {
   std::optional<Image> icon_;       // as last set; nullopt after a removal
   std::optional<Image> last_icon_;  // the last icon there was, kept beside a title
   std::string title_;
+  SniLook::Pixmaps pixmaps_;
+  Image pixmaps_source_;
+  Rgb pixmaps_colour_;
+  std::optional<Image> xembed_image_;
+  Image xembed_source_;
+  Rgb xembed_colour_;
   ContextMenu menu_;
   XembedItem xembed_;
   GtkSettings* settings_ = nullptr;
