@@ -188,9 +188,13 @@ it("interleaved operations from both windows leave one whole list that both show
   }).toBe(true);
   await settled.catch(() => {});
   const s = await shown();
-  expect(s.main).toEqual(s.expected.main);
-  expect(s.popup).toEqual(s.expected.popup);
-  expect([s.mainRunning, s.popupRunning]).toEqual([s.expected.running, s.expected.popupRunning]);
+  // The seed replays the same operations: NORVA_RACE_SEED=<seed>.
+  expect(s.main, `seed ${SEED}`).toEqual(s.expected.main);
+  expect(s.popup, `seed ${SEED}`).toEqual(s.expected.popup);
+  expect([s.mainRunning, s.popupRunning], `seed ${SEED}`).toEqual([
+    s.expected.running,
+    s.expected.popupRunning,
+  ]);
 
   const stored = await storedTasks(main);
   checkInvariants(stored);
