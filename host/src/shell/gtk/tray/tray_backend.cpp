@@ -200,26 +200,34 @@ class LinuxTrayItem final : public TrayItem {
 
   // Tinted renderings, kept until the icon or the colour changes: resampling every size costs
   // more than the rest of a refresh, and refreshes come every second with a running timer.
-  const SniLook::Pixmaps& sni_pixmaps(const Image& icon, Rgb colour) {
-    if (pixmaps_.empty() || pixmaps_source_ != icon || pixmaps_colour_ != colour) {
-      pixmaps_.clear();
-      for (std::uint32_t side : kPixmapSizes) {
-        pixmaps_.emplace_back(side, tinted_argb32(icon, side, colour));
-      }
-      pixmaps_source_ = icon;
-      pixmaps_colour_ = colour;
+  struct Tinted {
+    Image source;
+    Rgb colour;
+    SniLook::Pixmaps pixmaps;     // made on first use
+    std::optional<Image> xembed;  // made on first use, at the X11 icon's current size
+  };
+
+  Tinted& tinted_for(const Image& icon, Rgb colour) {
+    if (!tinted_ || tinted_->source != icon || tinted_->colour != colour) {
+      tinted_ = Tinted{icon, colour, {}, std::nullopt};
     }
-    return pixmaps_;
+    return *tinted_;
+  }
+
+  const SniLook::Pixmaps& sni_pixmaps(const Image& icon, Rgb colour) {
+    Tinted& cached = tinted_for(icon, colour);
+    if (cached.pixmaps.empty()) {
+      for (std::uint32_t side : kPixmapSizes) {
+        cached.pixmaps.emplace_back(side, tinted_argb32(icon, side, colour));
+      }
+    }
+    return cached.pixmaps;
   }
 
   const Image& xembed_image(const Image& icon, std::uint32_t side, Rgb colour) {
-    if (!xembed_image_ || xembed_source_ != icon || xembed_colour_ != colour ||
-        xembed_image_->width != side) {
-      xembed_image_ = tinted(icon, side, colour);
-      xembed_source_ = icon;
-      xembed_colour_ = colour;
-    }
-    return *xembed_image_;
+    Tinted& cached = tinted_for(icon, colour);
+    if (!cached.xembed || cached.xembed->width != side) cached.xembed = tinted(icon, side, colour);
+    return *cached.xembed;
   }
 
   // Hosts report only the click point (root-window pixels); the rectangle comes from the
@@ -257,12 +265,7 @@ class LinuxTrayItem final : public TrayItem {
   std::optional<Image> icon_;       // as last set; nullopt after a removal
   std::optional<Image> last_icon_;  // the last icon there was, kept beside a title
   std::string title_;
-  SniLook::Pixmaps pixmaps_;
-  Image pixmaps_source_;
-  Rgb pixmaps_colour_;
-  std::optional<Image> xembed_image_;
-  Image xembed_source_;
-  Rgb xembed_colour_;
+  std::optional<Tinted> tinted_;
   ContextMenu menu_;
   XembedItem xembed_;
   GtkSettings* settings_ = nullptr;
