@@ -23,7 +23,10 @@ export function useRowLeave<T extends Element>() {
   useEffect(() => {
     if (isPresent || !safeToRemove) return;
     const row = scope.current;
-    if (!row) return safeToRemove();
+    if (!row) {
+      safeToRemove();
+      return;
+    }
     let removed = false;
     const remove = () => {
       if (removed) return;
