@@ -121,11 +121,14 @@ void SniItem::set_look(SniLook look) {
     emit("NewIconThemePath", g_variant_new("(s)", look_.icon_theme_path.c_str()));
   }
   if (old.pixmaps != look_.pixmaps || old.icon_name != look_.icon_name) emit("NewIcon");
-  if (old.title != look_.title) emit("NewTitle");
-  if (old.tooltip != look_.tooltip) emit("NewToolTip");
-  if (old.label != look_.label) {
-    emit("XAyatanaNewLabel", g_variant_new("(ss)", look_.label.c_str(), ""));
-  }
+}
+
+void SniItem::set_text(std::string text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  emit("NewTitle");
+  emit("NewToolTip");
+  emit("XAyatanaNewLabel", g_variant_new("(ss)", text_.c_str(), ""));
 }
 
 GVariant* SniItem::pixmaps() const {
@@ -143,7 +146,7 @@ GVariant* SniItem::property(const gchar* name) const {
   auto is = [&](const char* known) { return std::strcmp(name, known) == 0; };
   if (is("Category")) return g_variant_new_string("ApplicationStatus");
   if (is("Id")) return g_variant_new_string(id_.c_str());
-  if (is("Title")) return g_variant_new_string(look_.title.c_str());
+  if (is("Title")) return g_variant_new_string(text_.c_str());
   if (is("Status")) return g_variant_new_string("Active");
   if (is("WindowId")) return g_variant_new_int32(0);
   if (is("IconThemePath")) return g_variant_new_string(look_.icon_theme_path.c_str());
@@ -155,12 +158,12 @@ GVariant* SniItem::property(const gchar* name) const {
   }
   if (is("OverlayIconPixmap") || is("AttentionIconPixmap")) return empty_pixmaps();
   if (is("ToolTip")) {
-    return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), look_.tooltip.c_str(), "");
+    return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), text_.c_str(), "");
   }
   // False: a primary click is ours (Activate), the menu opens on the secondary button.
   if (is("ItemIsMenu")) return g_variant_new_boolean(FALSE);
   if (is("Menu")) return g_variant_new_object_path(menu_path_.c_str());
-  if (is("XAyatanaLabel")) return g_variant_new_string(look_.label.c_str());
+  if (is("XAyatanaLabel")) return g_variant_new_string(text_.c_str());
   if (is("XAyatanaOrderingIndex")) return g_variant_new_uint32(0);
   return nullptr;
 }

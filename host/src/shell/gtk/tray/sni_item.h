@@ -18,15 +18,12 @@ namespace norva::shell::gtk {
 
 inline constexpr const char* kSniPath = "/StatusNotifierItem";
 
-// What the host is told to draw.
+// The icon the host is told to draw.
 struct SniLook {
   using Pixmaps = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
   Pixmaps pixmaps;              // side, ARGB32
   std::string icon_name;        // a symbolic name the host may recolour, "" for none
   std::string icon_theme_path;  // where icon_name is found
-  std::string title;            // the item's title (Title)
-  std::string label;            // text beside or in place of the icon (XAyatanaLabel)
-  std::string tooltip;
   bool operator==(const SniLook&) const = default;
 };
 
@@ -47,8 +44,12 @@ class SniItem : private DbusObject {
   std::optional<Error> export_on(GDBusConnection* connection);
   const std::string& bus_name() const { return bus_name_; }
 
-  // Changes what the host draws, signalling only what changed.
+  // Changes the icon the host draws, signalling only what changed.
   void set_look(SniLook look);
+
+  // The item's text: its title (Title), its label beside the icon (XAyatanaLabel) and its
+  // tooltip, all the same; signalled only when it changes.
+  void set_text(std::string text);
 
  private:
   void call(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation) override;
@@ -60,6 +61,7 @@ class SniItem : private DbusObject {
   std::string menu_path_;
   SniCallbacks callbacks_;
   SniLook look_;
+  std::string text_;
   std::string bus_name_;
   GDBusConnection* connection_ = nullptr;
   guint registration_ = 0;

@@ -33,7 +33,6 @@ class LinuxTrayItem final : public TrayItem {
   explicit LinuxTrayItem(TrayItemSpec item_spec)
       : spec_(std::move(item_spec)),
         icon_(spec_.icon),
-        last_icon_(spec_.icon),
         menu_(spec_.menu, [this](std::string_view entry) { choose(entry); }),
         xembed_(
             menu_, [this](const TrayEvent& event) { report(event); },
@@ -76,19 +75,20 @@ class LinuxTrayItem final : public TrayItem {
 
   std::string_view id() const override { return spec_.id; }
 
-  // Both windows send the title every second while a timer runs, the same text within the
-  // same second; only a change is worth a refresh.
+  // Comes every second while a timer runs (from both windows, the same text within the same
+  // second), so it touches only the text.
   bool set_title(std::string_view title) override {
     if (title == title_) return true;
     title_ = title;
-    refresh();
+    show_text();
     return true;
   }
 
+  // A removal is ignored: the icon stays beside a title (see above), and the host never
+  // leaves the item with neither.
   bool set_icon(const std::optional<Image>& icon, bool /*template_image*/) override {
-    if (icon == icon_) return true;
+    if (!icon || icon == icon_) return true;
     icon_ = icon;
-    if (icon) last_icon_ = icon;
     refresh();
     return true;
   }
@@ -159,19 +159,24 @@ class LinuxTrayItem final : public TrayItem {
     return *theme_;
   }
 
-  // The image on show: the icon as last set, or while a title shows, the last icon there was.
-  const std::optional<Image>& shown_icon() const {
-    return icon_ || title_.empty() ? icon_ : last_icon_;
+  void refresh() {
+    show_icon();
+    show_text();
   }
 
-  void refresh() {
-    const Rgb colour = foreground();
-    const std::optional<Image>& icon = shown_icon();
+  void show_text() {
+    if (sni_) sni_->set_text(title_);
+    xembed_.set_tooltip(title_);
+  }
 
+  void show_icon() {
+    const Rgb colour = foreground();
     if (sni_) {
       SniLook look;
-      if (icon) {
-        look.pixmaps = sni_pixmaps(*icon, colour);
+      if (icon_) {
+        for (std::uint32_t side : kPixmapSizes) {
+          look.pixmaps.emplace_back(side, tinted_argb32(*icon_, side, colour));
+        }
         if (symbolic_ && (symbolic_dir_.empty() || symbolic_colour_ != colour)) {
           symbolic_dir_ = symbolic_->write(colour);
           symbolic_colour_ = colour;
@@ -181,53 +186,17 @@ class LinuxTrayItem final : public TrayItem {
           look.icon_theme_path = symbolic_dir_;
         }
       }
-      look.title = title_;
-      look.label = title_;
-      look.tooltip = title_;
       sni_->set_look(std::move(look));
     }
 
-    if (icon) {
+    if (icon_) {
       const int size = xembed_.size();
       const int scale = gdk_window_get_scale_factor(gdk_get_default_root_window());
-      const auto side = static_cast<std::uint32_t>(size > 0 ? size * scale : icon->width);
-      xembed_.set_image(xembed_image(*icon, side, colour));
+      const auto side = static_cast<std::uint32_t>(size > 0 ? size * scale : icon_->width);
+      xembed_.set_image(tinted(*icon_, side, colour));
     } else {
       xembed_.set_image(std::nullopt);
     }
-    xembed_.set_tooltip(title_);
-  }
-
-  // Tinted renderings, kept until the icon or the colour changes: resampling every size costs
-  // more than the rest of a refresh, and refreshes come every second with a running timer.
-  struct Tinted {
-    Image source;
-    Rgb colour;
-    SniLook::Pixmaps pixmaps;     // made on first use
-    std::optional<Image> xembed;  // made on first use, at the X11 icon's current size
-  };
-
-  Tinted& tinted_for(const Image& icon, Rgb colour) {
-    if (!tinted_ || tinted_->source != icon || tinted_->colour != colour) {
-      tinted_ = Tinted{icon, colour, {}, std::nullopt};
-    }
-    return *tinted_;
-  }
-
-  const SniLook::Pixmaps& sni_pixmaps(const Image& icon, Rgb colour) {
-    Tinted& cached = tinted_for(icon, colour);
-    if (cached.pixmaps.empty()) {
-      for (std::uint32_t side : kPixmapSizes) {
-        cached.pixmaps.emplace_back(side, tinted_argb32(icon, side, colour));
-      }
-    }
-    return cached.pixmaps;
-  }
-
-  const Image& xembed_image(const Image& icon, std::uint32_t side, Rgb colour) {
-    Tinted& cached = tinted_for(icon, colour);
-    if (!cached.xembed || cached.xembed->width != side) cached.xembed = tinted(icon, side, colour);
-    return *cached.xembed;
   }
 
   // Hosts report only the click point (root-window pixels); the rectangle comes from the
@@ -262,10 +231,8 @@ class LinuxTrayItem final : public TrayItem {
   }
 
   TrayItemSpec spec_;
-  std::optional<Image> icon_;       // as last set; nullopt after a removal
-  std::optional<Image> last_icon_;  // the last icon there was, kept beside a title
+  std::optional<Image> icon_;  // the last icon set; nullopt only when there never was one
   std::string title_;
-  std::optional<Tinted> tinted_;
   ContextMenu menu_;
   XembedItem xembed_;
   GtkSettings* settings_ = nullptr;
