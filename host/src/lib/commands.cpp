@@ -17,7 +17,7 @@ void update_menu_bar_title(shell::Shell& shell, const std::string& title) {
     item->set_title("");
     // Kept a template image so the icon stays drawn in the panel's own colour:
     // a plain black icon disappears on a dark panel.
-    item->set_icon(decode_menu_bar_icon(), /*template_image=*/true);
+    item->set_icon(menu_bar_icon(), /*template_image=*/true);
   }
 }
 

@@ -49,6 +49,11 @@ std::optional<shell::Image> decode_png(std::span<const std::uint8_t> png) {
 
 std::optional<shell::Image> decode_menu_bar_icon() { return decode_png(menu_bar_icon_png()); }
 
+const std::optional<shell::Image>& menu_bar_icon() {
+  static const std::optional<shell::Image> icon = decode_menu_bar_icon();
+  return icon;
+}
+
 std::optional<shell::Image> decode_window_icon() {
   return decode_png({norva_window_icon_png, norva_window_icon_png_size});
 }

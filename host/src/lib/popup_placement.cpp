@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "lib/config.h"
+
 namespace norva {
 
 namespace {
@@ -63,7 +65,7 @@ shell::Position place_popup(const PopupPlacementInput& input) {
 }
 
 void toggle_popup(shell::Shell& shell, const shell::IconRect& icon) {
-  shell::Window* popup = shell.window("popup");
+  shell::Window* popup = shell.window(config::popup_window);
   if (!popup) return;
   if (popup->is_visible().value_or(false)) {
     popup->hide();

@@ -11,7 +11,7 @@ shell::TrayItemSpec make_tray_spec(shell::Shell& shell) {
   item_spec.id = std::string(config::tray_id);
   item_spec.menu = {{.id = "open", .text = "Open Norva"}, {.id = "quit", .text = "Quit"}};
   item_spec.menu_on_left_click = false;
-  item_spec.icon = decode_menu_bar_icon();
+  item_spec.icon = menu_bar_icon();
   item_spec.icon_is_template = true;
   item_spec.on_menu = [&shell](std::string_view entry_id) { handle_menu_event(shell, entry_id); };
   item_spec.on_event = [&shell](const shell::TrayEvent& event) { handle_tray_event(shell, event); };

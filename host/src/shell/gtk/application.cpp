@@ -153,8 +153,7 @@ class GtkShell final : public Shell {
     if (hooks_.setup) {
       if (auto error = hooks_.setup(*this)) {
         std::fprintf(stderr, "Norva: set-up failed: %s\n", error->message.c_str());
-        teardown();
-        std::exit(EXIT_FAILURE);
+        exit_now(EXIT_FAILURE);
       }
     }
   }
