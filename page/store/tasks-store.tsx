@@ -172,15 +172,19 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
   const isAnyTaskRunning = titleTasks.length > 0;
   useEffect(() => {
     if (!isAnyTaskRunning) return;
-    const tick = () => {
-      if (clock.set(Date.now())) sendTitle(titleTasksRef.current, clock.read());
+    const advance = () => {
+      const moved = clock.set(Date.now());
       if (followToday) {
         const today = getTodayKey();
         if (today !== selectedDateRef.current) setSelectedDate(today);
       }
+      return moved;
     };
-    tick();
-    const timer = setInterval(tick, TICK_MS);
+    // The list change that started the ticking sends its own title (below).
+    advance();
+    const timer = setInterval(() => {
+      if (advance()) sendTitle(titleTasksRef.current, clock.read());
+    }, TICK_MS);
     return () => clearInterval(timer);
   }, [isAnyTaskRunning, followToday, setSelectedDate, clock]);
 

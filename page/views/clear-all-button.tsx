@@ -1,6 +1,6 @@
 import { Trash } from "lucide-react";
 import { useState } from "react";
-import { useTasks } from "../store/tasks-store";
+import { useTaskList } from "../store/tasks-store";
 import {
   AlertDialog,
   AlertDialogAction,
@@ -14,7 +14,7 @@ import {
 import { Button } from "../widgets/button";
 
 export function ClearAllButton() {
-  const { tasks, clearAllTasks } = useTasks();
+  const { tasks, clearAllTasks } = useTaskList();
   const [open, setOpen] = useState(false);
 
   const confirm = () => {

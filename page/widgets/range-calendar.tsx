@@ -1,6 +1,12 @@
 import { ChevronDownIcon, ChevronLeftIcon, ChevronRightIcon } from "lucide-react";
 import { useEffect, useRef, type ComponentProps } from "react";
-import { DayPicker, getDefaultClassNames, type DayButtonProps } from "react-day-picker";
+import {
+  DayPicker,
+  getDefaultClassNames,
+  type ChevronProps,
+  type DayButtonProps,
+  type RootProps,
+} from "react-day-picker";
 import { Button } from "./button";
 import { buttonClasses } from "./button-classes";
 import { mergeClassNames } from "./merge-class-names";
@@ -94,24 +100,30 @@ export function RangeCalendar({
         ...classNames,
       }}
       components={{
-        Root: ({ className: rootClassName, rootRef, ...rootProps }) => (
-          <div data-slot="calendar" ref={rootRef} className={rootClassName} {...rootProps} />
-        ),
-        Chevron: ({ className: iconClassName, orientation, ...iconProps }) => {
-          const Icon =
-            orientation === "left"
-              ? ChevronLeftIcon
-              : orientation === "right"
-                ? ChevronRightIcon
-                : ChevronDownIcon;
-          return <Icon className={mergeClassNames("size-4", iconClassName)} {...iconProps} />;
-        },
+        Root: RangeCalendarRoot,
+        Chevron: RangeCalendarChevron,
         DayButton: RangeCalendarDayButton,
         ...components,
       }}
       {...props}
     />
   );
+}
+
+// Parts given to the kit are defined once here: a component made during render would be a new
+// type each time, and the whole calendar would be rebuilt on every redraw of its parent.
+function RangeCalendarRoot({ className, rootRef, ...props }: RootProps) {
+  return <div data-slot="calendar" ref={rootRef} className={className} {...props} />;
+}
+
+function RangeCalendarChevron({ className, orientation, ...props }: ChevronProps) {
+  const Icon =
+    orientation === "left"
+      ? ChevronLeftIcon
+      : orientation === "right"
+        ? ChevronRightIcon
+        : ChevronDownIcon;
+  return <Icon className={mergeClassNames("size-4", className)} {...props} />;
 }
 
 function RangeCalendarDayButton({ className, day, modifiers, ...props }: DayButtonProps) {
