@@ -31,6 +31,15 @@ export interface SessionOptions {
   initScript?: string;
 }
 
+/**
+ * Waits until the page has drawn, and so has loaded (and, on a first start, written) its list.
+ * The load event comes before the window's view module has loaded and React's first render, and
+ * a late first write would overwrite a seed.
+ */
+export async function drawn(page: Page): Promise<void> {
+  await page.waitForFunction(() => (document.getElementById("root")?.childElementCount ?? 0) > 0);
+}
+
 export async function startSession(options: SessionOptions = {}): Promise<Session> {
   const profile = mkdtempSync(join(tmpdir(), "norva-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
@@ -49,10 +58,7 @@ export async function startSession(options: SessionOptions = {}): Promise<Sessio
     async open(path = "/") {
       const page = await context.newPage();
       await page.goto(baseUrl + path);
-      // The load event comes before the window's view module has loaded and drawn.
-      await page.waitForFunction(
-        () => (document.getElementById("root")?.childElementCount ?? 0) > 0,
-      );
+      await drawn(page);
       return page;
     },
     async close() {

@@ -3,7 +3,6 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import {
   dayKey,
-  drawn,
   freshPagesEachTest,
   rowNames,
   seedTasks,
@@ -11,6 +10,7 @@ import {
   task,
   eventually,
 } from "./tasks-fixtures";
+import { drawn } from "./harness";
 
 let main: Page;
 let popup: Page;

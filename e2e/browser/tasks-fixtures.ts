@@ -2,7 +2,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, expect } from "vitest";
 import type { Task } from "../../page/store/task";
-import { startSession, type Session } from "./harness";
+import { drawn, startSession, type Session } from "./harness";
 
 // The page's task is also the stored shape: same keys, same order.
 export type StoredTask = Task;
@@ -27,14 +27,6 @@ export function task(name: string, fields: Partial<StoredTask> = {}): StoredTask
     focusIntervals: [],
     ...fields,
   };
-}
-
-/**
- * Waits until the page has drawn, and so has loaded (and, on a first start, written) its list.
- * The load event comes before React's first render, and a late first write would overwrite a seed.
- */
-export async function drawn(page: Page): Promise<void> {
-  await page.waitForFunction(() => (document.getElementById("root")?.childElementCount ?? 0) > 0);
 }
 
 /** Replaces the stored list and reloads, so the page starts from exactly these tasks. */

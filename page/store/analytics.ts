@@ -14,7 +14,7 @@ import {
   getTotalFocusSeconds,
   isValidDateKey,
   parseDateKey,
-  toDateKey,
+  shiftDateKey,
 } from "./time";
 
 export {
@@ -91,8 +91,7 @@ export function computeTodaySummary(
 
 /** The day `days` calendar days before `now`'s local day (calendar stepping, DST-safe). */
 export function getDateKeyDaysAgo(days: number, now: number = Date.now()): DateKey {
-  const today = new Date(now);
-  return toDateKey(new Date(today.getFullYear(), today.getMonth(), today.getDate() - days, 12));
+  return shiftDateKey(new Date(now), -days);
 }
 
 /** Every day from the earlier key to the later, both included, cut to `MAX_RANGE_DAYS`. */
@@ -103,10 +102,7 @@ export function listRangeDateKeys(start: DateKey, end: DateKey): DateKey[] {
   const firstDay = parseDateKey(first);
   const keys: DateKey[] = [];
   for (let offset = 0; keys.length < MAX_RANGE_DAYS; offset += 1) {
-    // Step the calendar date at noon so no daylight-saving jump can skip or repeat a day.
-    const key = toDateKey(
-      new Date(firstDay.getFullYear(), firstDay.getMonth(), firstDay.getDate() + offset, 12),
-    );
+    const key = shiftDateKey(firstDay, offset);
     if (key > last) break;
     keys.push(key);
   }

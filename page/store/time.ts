@@ -18,8 +18,15 @@ export function getTodayKey(now: number = Date.now()): DateKey {
  * clocks jump at midnight.
  */
 export function getYesterdayKey(now: number = Date.now()): DateKey {
-  const today = new Date(now);
-  return toDateKey(new Date(today.getFullYear(), today.getMonth(), today.getDate() - 1, 12));
+  return shiftDateKey(new Date(now), -1);
+}
+
+/**
+ * The key of the local day `days` calendar days after `date`'s (before, when negative). The
+ * step is taken at noon so no daylight-saving jump can skip or repeat a day.
+ */
+export function shiftDateKey(date: Date, days: number): DateKey {
+  return toDateKey(new Date(date.getFullYear(), date.getMonth(), date.getDate() + days, 12));
 }
 
 /** Local 00:00 of the key's day. Not validated: a malformed key gives a rolled-over or invalid date. */

@@ -1,9 +1,7 @@
 import { AlertDialog as AlertDialogPrimitive } from "@base-ui/react/alert-dialog";
 import type { ComponentProps } from "react";
 import { buttonClasses, type ButtonVariant } from "./button-classes";
-import { mergeClassNames } from "./merge-class-names";
-
-type WithClassName<P> = Omit<P, "className"> & { className?: string };
+import { mergeClassNames, type WithClassName } from "./merge-class-names";
 
 /** Always modal and draws no element of its own; the caller owns `open` and closes it. */
 export function AlertDialog(props: AlertDialogPrimitive.Root.Props) {

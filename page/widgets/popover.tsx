@@ -1,7 +1,5 @@
 import { Popover as PopoverPrimitive } from "@base-ui/react/popover";
-import { mergeClassNames } from "./merge-class-names";
-
-type WithClassName<P> = Omit<P, "className"> & { className?: string };
+import { mergeClassNames, type WithClassName } from "./merge-class-names";
 
 /** Not modal; opened and closed by its trigger, closed by a press outside or Escape. */
 export function Popover(props: PopoverPrimitive.Root.Props) {

@@ -1,7 +1,5 @@
 import { Progress as ProgressPrimitive } from "@base-ui/react/progress";
-import { mergeClassNames } from "./merge-class-names";
-
-type WithClassName<P> = Omit<P, "className"> & { className?: string };
+import { mergeClassNames, type WithClassName } from "./merge-class-names";
 
 export type ProgressProps = WithClassName<ProgressPrimitive.Root.Props> & {
   trackClassName?: string;

@@ -1,7 +1,5 @@
 import { Tabs as TabsPrimitive } from "@base-ui/react/tabs";
-import { mergeClassNames } from "./merge-class-names";
-
-type WithClassName<P> = Omit<P, "className"> & { className?: string };
+import { mergeClassNames, type WithClassName } from "./merge-class-names";
 
 export function Tabs({ className, ...props }: WithClassName<TabsPrimitive.Root.Props>) {
   return (
