@@ -104,11 +104,8 @@ export function PopupView() {
       </footer>
       <DeleteTaskDialog
         task={awaitingDelete}
-        onConfirm={() => {
-          if (awaitingDelete) deleteTask(awaitingDelete.id);
-          setAwaitingDelete(null);
-        }}
-        onCancel={() => setAwaitingDelete(null)}
+        onDelete={deleteTask}
+        onClose={() => setAwaitingDelete(null)}
       />
     </main>
   );

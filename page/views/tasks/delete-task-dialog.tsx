@@ -12,12 +12,14 @@ import {
 } from "../../widgets/alert-dialog";
 
 interface DeleteTaskDialogProps {
+  /** The task asked about; null keeps the dialog closed. */
   task: Task | null;
-  onConfirm: () => void;
-  onCancel: () => void;
+  onDelete: (id: string) => void;
+  /** Called when the dialog is answered either way. */
+  onClose: () => void;
 }
 
-export function DeleteTaskDialog({ task, onConfirm, onCancel }: DeleteTaskDialogProps) {
+export function DeleteTaskDialog({ task, onDelete, onClose }: DeleteTaskDialogProps) {
   // The caller clears `task` as soon as the dialog is answered; the closing transition
   // should still name the task it asked about instead of flashing empty quotes.
   const [lastTask, setLastTask] = useState(task);
@@ -28,7 +30,7 @@ export function DeleteTaskDialog({ task, onConfirm, onCancel }: DeleteTaskDialog
     <AlertDialog
       open={task !== null}
       onOpenChange={(open) => {
-        if (!open) onCancel();
+        if (!open) onClose();
       }}
     >
       <AlertDialogContent>
@@ -38,7 +40,14 @@ export function DeleteTaskDialog({ task, onConfirm, onCancel }: DeleteTaskDialog
         </AlertDialogHeader>
         <AlertDialogFooter>
           <AlertDialogCancel>Cancel</AlertDialogCancel>
-          <AlertDialogAction onClick={onConfirm}>Yes, Delete</AlertDialogAction>
+          <AlertDialogAction
+            onClick={() => {
+              if (task) onDelete(task.id);
+              onClose();
+            }}
+          >
+            Yes, Delete
+          </AlertDialogAction>
         </AlertDialogFooter>
       </AlertDialogContent>
     </AlertDialog>

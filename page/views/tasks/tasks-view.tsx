@@ -75,11 +75,8 @@ export function TasksView() {
       </Tabs>
       <DeleteTaskDialog
         task={awaitingDelete}
-        onConfirm={() => {
-          if (awaitingDelete) deleteTask(awaitingDelete.id);
-          setAwaitingDelete(null);
-        }}
-        onCancel={() => setAwaitingDelete(null)}
+        onDelete={deleteTask}
+        onClose={() => setAwaitingDelete(null)}
       />
     </div>
   );

@@ -16,6 +16,7 @@
 #include "lib/menu_bar_icon.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/page_server.h"
+#include "shell/gtk/pixbuf.h"
 #include "shell/gtk/tray/tray_backend.h"
 #include "shell/gtk/web_window.h"
 
@@ -32,12 +33,7 @@ void reply_null(JSCValue* message, WebKitScriptMessageReply* reply) {
 void set_default_window_icon() {
   auto icon = decode_window_icon();
   if (!icon) return;
-  GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
-  auto pixbuf = ObjectRef<GdkPixbuf>::adopt(
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
-                                static_cast<int>(icon->height), static_cast<int>(icon->width) * 4));
-  g_bytes_unref(bytes);
-  gtk_window_set_default_icon(pixbuf.get());
+  gtk_window_set_default_icon(to_pixbuf(*icon).get());
 }
 
 class GtkShell final : public Shell {

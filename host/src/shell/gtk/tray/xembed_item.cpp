@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "shell/gtk/pixbuf.h"
+
 // GtkStatusIcon is deprecated in GTK 3 but remains the only GTK client of the X11 system
 // tray, which panels such as tint2, trayer and Xfce's still host.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -78,13 +80,7 @@ void XembedItem::set_image(const std::optional<Image>& image) {
     gtk_status_icon_set_from_pixbuf(icon_, nullptr);
     return;
   }
-  GBytes* bytes = g_bytes_new(image->rgba.data(), image->rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(
-      bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image->width),
-      static_cast<int>(image->height), static_cast<int>(image->width) * 4);
-  g_bytes_unref(bytes);
-  gtk_status_icon_set_from_pixbuf(icon_, pixbuf);
-  g_object_unref(pixbuf);
+  gtk_status_icon_set_from_pixbuf(icon_, to_pixbuf(*image).get());
 }
 
 void XembedItem::set_tooltip(std::string_view text) {
