@@ -178,15 +178,8 @@ describe("the tray item on D-Bus", () => {
         date, completed: false, totalFocusTime: 0, isRunning: false, startedAt: null,
         focusIntervals: [] }]));
       location.reload();`);
-    await waitFor("the task's play button", () =>
-      driver.execute<boolean>(
-        `const b = document.querySelector('[aria-label="Play timer for Tray test"]');
-         if (b) b.click();
-         return !!b;`,
-      ),
-    );
-
-    // gdbus monitor stands in for a host listening to the item's signals.
+    // gdbus monitor stands in for a host listening to the item's signals. It prints a line
+    // once it listens; the timer starts after that, so no label goes unseen on a busy machine.
     const monitor = spawn(
       "gdbus",
       ["monitor", "--session", "--dest", itemName(app), "--object-path", "/StatusNotifierItem"],
@@ -194,13 +187,20 @@ describe("the tray item on D-Bus", () => {
     );
     let signals = "";
     monitor.stdout.on("data", (d: Buffer) => (signals += d.toString()));
-    await sleep(3600);
-    monitor.kill();
-
-    const labels = [...signals.matchAll(/XAyatanaNewLabel \('([^']*)', ''\)/g)].map(
-      (m) => m[1] ?? "",
+    await waitFor("gdbus monitor to listen", () => signals.length > 0);
+    await waitFor("the task's play button", () =>
+      driver.execute<boolean>(
+        `const b = document.querySelector('[aria-label="Play timer for Tray test"]');
+         if (b) b.click();
+         return !!b;`,
+      ),
     );
-    const seconds = [...new Set(labels)].map((label) => {
+    const labels = () =>
+      [...signals.matchAll(/XAyatanaNewLabel \('([^']*)', ''\)/g)].map((m) => m[1] ?? "");
+    await waitFor("the first label", () => labels().length > 0);
+    await sleep(3200);
+    monitor.kill();
+    const seconds = [...new Set(labels())].map((label) => {
       const m = /^● Tray test · (\d\d):(\d\d):(\d\d)$/.exec(label);
       expect(m, label).not.toBeNull();
       return Number(m![1]) * 3600 + Number(m![2]) * 60 + Number(m![3]);

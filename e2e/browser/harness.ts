@@ -16,6 +16,8 @@ export const CHROMIUM_ARGS = [
   "--disable-sync",
 ];
 
+const DEFAULT_VIEWPORT = { width: 800, height: 600 };
+
 export interface Session {
   context: BrowserContext;
   baseUrl: string;
@@ -47,17 +49,29 @@ export async function startSession(options: SessionOptions = {}): Promise<Sessio
     args: CHROMIUM_ARGS,
     headless: true,
     colorScheme: options.colorScheme ?? "light",
-    viewport: options.viewport ?? { width: 800, height: 600 },
+    viewport: options.viewport ?? DEFAULT_VIEWPORT,
     locale: "en-IN",
   });
   if (options.initScript) await context.addInitScript(options.initScript);
   const baseUrl = inject("baseUrl");
+  const { width, height } = options.viewport ?? DEFAULT_VIEWPORT;
+  // Pages are opened from the profile's first, blank page, each in a window of its own as the
+  // app's two windows are. Chromium draws only the front tab of a window: a page in a tab behind
+  // another got about one frame a second while it animated, so its dialogs took seconds to open
+  // and close and clicks on them timed out.
+  const launcher = context.pages()[0] ?? (await context.newPage());
   return {
     context,
     baseUrl,
     async open(path = "/") {
-      const page = await context.newPage();
-      await page.goto(baseUrl + path);
+      const [page] = await Promise.all([
+        context.waitForEvent("page"),
+        launcher.evaluate(([url, features]) => void window.open(url, "_blank", features), [
+          baseUrl + path,
+          `popup,noopener,width=${width},height=${height}`,
+        ] as const),
+      ]);
+      await page.waitForLoadState("load");
       await drawn(page);
       return page;
     },

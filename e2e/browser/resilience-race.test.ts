@@ -110,11 +110,11 @@ async function operate(window: WindowLabel, pick: () => number, counter: number)
 const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
 /** Leaves no editor or dialog half-open after an operation that lost its row. */
-async function tidy(page: Page) {
+async function tidy(page: Page, timeout = STEP_MS) {
   const cancel = page.getByRole("button", { name: "Cancel", exact: true });
-  if (await cancel.isVisible()) await cancel.click({ timeout: STEP_MS }).catch(() => {});
+  if (await cancel.isVisible()) await cancel.click({ timeout }).catch(() => {});
   const cancelRename = page.getByRole("button", { name: "Cancel rename" });
-  for (const handle of await cancelRename.all()) await handle.click().catch(() => {});
+  for (const handle of await cancelRename.all()) await handle.click({ timeout }).catch(() => {});
 }
 
 function checkInvariants(tasks: StoredTask[]) {
@@ -146,6 +146,9 @@ it("interleaved operations from both windows leave one whole list that both show
     await Promise.all([tidy(main), tidy(popup)]);
     if (round % 10 === 9) checkInvariants(await storedTasks(main));
   }
+  // A dialog left open by the last round hides the list behind it; on a busy machine the
+  // round's own tidying can run out of time.
+  await Promise.all([tidy(main, 10_000), tidy(popup, 10_000)]);
   // Most operations find their rows; if none did, the test drove nothing.
   expect(done.length, `seed ${SEED}: ${done.join(" ")}`).toBeGreaterThan(ROUNDS);
 
