@@ -87,7 +87,10 @@ async function setTicking(program: ProgramSpec, running: Running, on: boolean) {
     "main",
     `const selector = ${JSON.stringify(`[aria-label="${label}"]`)};
      for (let waited = 0; !document.querySelector(selector); waited += 50) {
-       if (waited > 10000) throw new Error("no button " + selector);
+       if (waited > 10000) {
+         const shown = [...document.querySelectorAll("[aria-label]")].map((e) => e.getAttribute("aria-label"));
+         throw new Error("no button " + selector + "; labels: " + shown.join(" | "));
+       }
        await new Promise((done) => setTimeout(done, 50));
      }
      document.querySelector(selector).click();
