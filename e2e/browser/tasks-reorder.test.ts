@@ -170,7 +170,6 @@ describe("a row that leaves while it is held", () => {
   // The other window completes the held row; the drop lands while the row is fading out.
   const completeFromOtherWindow = async (name: string) => {
     const other = await openPage("/?mode=popup");
-    await page.bringToFront(); // a page in the background gets no animation frames
     await other.getByRole("checkbox", { name: `Mark ${name} as completed` }).click();
     // The drop must land while the row fades out: watch for that on every frame.
     await page.waitForFunction((wanted) => {

@@ -11,7 +11,7 @@ namespace {
 using shell::gtk::Rgb;
 
 TEST(MenuBarIcon, DecodesToA64SquareOfBlackWithSoftEdges) {
-  const auto icon = decode_menu_bar_icon();
+  const auto& icon = menu_bar_icon();
   ASSERT_TRUE(icon);
   ASSERT_EQ(icon->width, 64u);
   ASSERT_EQ(icon->height, 64u);
@@ -60,7 +60,7 @@ TEST(TrayPixmaps, Argb32IsAlphaThenColourInNetworkOrder) {
 
 TEST(TrayPixmaps, ResamplingAveragesCoverage) {
   EXPECT_EQ(shell::gtk::resample_alpha(two_by_two(), 1), std::vector<std::uint8_t>{96});
-  const auto icon = decode_menu_bar_icon();
+  const auto& icon = menu_bar_icon();
   ASSERT_TRUE(icon);
   for (std::uint32_t side : shell::gtk::kPixmapSizes) {
     const auto alpha = shell::gtk::resample_alpha(*icon, side);

@@ -47,10 +47,8 @@ std::optional<shell::Image> decode_png(std::span<const std::uint8_t> png) {
   return image;
 }
 
-std::optional<shell::Image> decode_menu_bar_icon() { return decode_png(menu_bar_icon_png()); }
-
 const std::optional<shell::Image>& menu_bar_icon() {
-  static const std::optional<shell::Image> icon = decode_menu_bar_icon();
+  static const std::optional<shell::Image> icon = decode_png(menu_bar_icon_png());
   return icon;
 }
 

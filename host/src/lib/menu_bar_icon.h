@@ -15,10 +15,8 @@ std::span<const std::uint8_t> menu_bar_icon_png();
 // Decodes a PNG file to straight-alpha RGBA; nullopt when it cannot be decoded.
 std::optional<shell::Image> decode_png(std::span<const std::uint8_t> png);
 
-// Decodes the embedded icon afresh; nullopt when it cannot be decoded.
-std::optional<shell::Image> decode_menu_bar_icon();
-
-// The embedded icon, decoded once: it is set again each time a title is cleared.
+// The embedded icon, decoded once (it is set again each time a title is cleared); nullopt when
+// it cannot be decoded.
 const std::optional<shell::Image>& menu_bar_icon();
 
 // The default window icon (icons/32x32.png) carried in the executable, decoded.

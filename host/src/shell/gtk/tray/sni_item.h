@@ -20,8 +20,7 @@ inline constexpr const char* kSniPath = "/StatusNotifierItem";
 
 // The icon the host is told to draw.
 struct SniLook {
-  using Pixmaps = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
-  Pixmaps pixmaps;              // side, ARGB32
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> pixmaps;  // side, ARGB32
   std::string icon_name;        // a symbolic name the host may recolour, "" for none
   std::string icon_theme_path;  // where icon_name is found
   bool operator==(const SniLook&) const = default;
