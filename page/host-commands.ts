@@ -30,3 +30,6 @@ export async function takeRestoreNotice(): Promise<number | null> {
   const restoredFrom = (answer as { restoredFrom?: unknown }).restoredFrom;
   return typeof restoredFrom === "number" && Number.isFinite(restoredFrom) ? restoredFrom : null;
 }
+
+/** Tells the host after how many minutes away to report an absence; 0 turns reports off. */
+export const setAwayThreshold = (minutes: number) => notify("set_away_threshold", { minutes });

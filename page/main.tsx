@@ -5,6 +5,7 @@ import { MenuBarTitle } from "./menu-bar-title";
 import { TasksProvider } from "./store/tasks-store";
 import { isPopupWindow, loadPageView, PageRoot } from "./views/page-root";
 import { StorageNotices } from "./views/storage-notices";
+import { AwayDialog } from "./views/away/away-dialog";
 
 const root = document.getElementById("root");
 if (!root) throw new Error('The page document has no element with id "root"');
@@ -19,6 +20,8 @@ void loadPageView().then((view) => {
         <PageRoot view={view} />
         {/* The main window is the one that asks about a restore, so it is told once. */}
         <StorageNotices askRestore={!popup} />
+        {/* Time away is asked about once, in the main window, which the host brings forward. */}
+        {!popup && <AwayDialog />}
       </TasksProvider>
     </StrictMode>,
   );

@@ -127,10 +127,10 @@ export function loadTasks(storage: Storage | null = defaultStorage(), now = Date
  * Keeps `text` under the first backup key that is free or already holds it. Returns false when
  * it could not be kept (storage full or unavailable).
  */
-export function keepBackup(text: string, storage: Storage): boolean {
+export function keepBackup(text: string, storage: Storage, baseKey = BACKUP_KEY): boolean {
   try {
     for (let n = 1; n <= MAX_BACKUPS; n++) {
-      const key = n === 1 ? BACKUP_KEY : `${BACKUP_KEY}-${n}`;
+      const key = n === 1 ? baseKey : `${baseKey}-${n}`;
       const kept = storage.getItem(key);
       if (kept === text) return true;
       if (kept === null) {
