@@ -19,7 +19,7 @@ describe("csvField", () => {
     ["a leading -", "-review", "'-review"],
     ["a leading @", "@mention", "'@mention"],
     ["a leading tab", "\t=cmd", "'\t=cmd"],
-    ["a leading CR, defused and quoted", "\r=cmd", "\"'\r=cmd\""],
+    ["a leading CR, defused and quoted", "\r=cmd", '"\'\r=cmd"'],
     ["a formula with a comma and quotes", '=HYPERLINK("x","y")', '"\'=HYPERLINK(""x"",""y"")"'],
     ["a formula sign not at the start", "a=b+c", "a=b+c"],
   ])("writes %s", (_label, value, expected) => {

@@ -49,7 +49,13 @@ describe("suggestedExportName", () => {
 describe("readImport", () => {
   it("reads back an export as the same list, with its export time", () => {
     const result = readImport(buildTasksExport(TASKS, EXPORTED_AT));
-    expect(result).toEqual({ ok: true, tasks: TASKS, skipped: 0, days: 2, exportedAt: EXPORTED_AT });
+    expect(result).toEqual({
+      ok: true,
+      tasks: TASKS,
+      skipped: 0,
+      days: 2,
+      exportedAt: EXPORTED_AT,
+    });
   });
 
   it("round-trips any list to the same stored text", () => {
@@ -62,17 +68,19 @@ describe("readImport", () => {
       isRunning: fc.boolean(),
       startedAt: fc.option(fc.integer()),
       focusIntervals: fc.array(
-        fc
-          .tuple(fc.integer(), fc.nat())
-          .map(([start, length]) => ({ start, end: start + length })),
+        fc.tuple(fc.integer(), fc.nat()).map(([start, length]) => ({ start, end: start + length })),
       ),
     });
     fc.assert(
-      fc.property(fc.array(task, { minLength: 1 }), fc.integer({ min: 0, max: 4e12 }), (list, t) => {
-        const result = readImport(buildTasksExport(list, t));
-        expect(result.ok && serializeTasks(result.tasks)).toBe(serializeTasks(list));
-        expect(result.ok && result.exportedAt).toBe(Math.floor(t / 1000) * 1000);
-      }),
+      fc.property(
+        fc.array(task, { minLength: 1 }),
+        fc.integer({ min: 0, max: 4e12 }),
+        (list, t) => {
+          const result = readImport(buildTasksExport(list, t));
+          expect(result.ok && serializeTasks(result.tasks)).toBe(serializeTasks(list));
+          expect(result.ok && result.exportedAt).toBe(Math.floor(t / 1000) * 1000);
+        },
+      ),
     );
   });
 
@@ -99,7 +107,11 @@ describe("readImport", () => {
     ["cut-off JSON", '{"format":"norva-tasks","version":1,"tasks":[{"id"', IMPORT_MESSAGES.notJson],
     ["a JSON number", "42", IMPORT_MESSAGES.notNorva],
     ["JSON null", "null", IMPORT_MESSAGES.notNorva],
-    ["an object of another format", '{"format":"other","version":1,"tasks":[]}', IMPORT_MESSAGES.notNorva],
+    [
+      "an object of another format",
+      '{"format":"other","version":1,"tasks":[]}',
+      IMPORT_MESSAGES.notNorva,
+    ],
     ["an object with no format", `{"tasks":${serializeTasks(TASKS)}}`, IMPORT_MESSAGES.notNorva],
     [
       "a newer version",
@@ -111,7 +123,11 @@ describe("readImport", () => {
       `{"format":"norva-tasks","version":"1","tasks":${serializeTasks(TASKS)}}`,
       IMPORT_MESSAGES.notNorva,
     ],
-    ["an export without its list", '{"format":"norva-tasks","version":1}', IMPORT_MESSAGES.noTaskList],
+    [
+      "an export without its list",
+      '{"format":"norva-tasks","version":1}',
+      IMPORT_MESSAGES.noTaskList,
+    ],
     ["an empty list", "[]", IMPORT_MESSAGES.noTasks],
     ["an export of an empty list", buildTasksExport([], EXPORTED_AT), IMPORT_MESSAGES.noTasks],
     ["one unreadable entry", '[{"id":1}]', "The one entry in this file could not be read."],

@@ -94,6 +94,7 @@ export function describeImport({
 }: Pick<ImportedList, "tasks" | "skipped" | "days">): string {
   const found = `${count(tasks.length, "task", "tasks")} over ${count(days, "day", "days")}`;
   if (skipped === 0) return found;
-  const verb = skipped === 1 ? "could not be read and was skipped" : "could not be read and were skipped";
+  const verb =
+    skipped === 1 ? "could not be read and was skipped" : "could not be read and were skipped";
   return `${found}; ${count(skipped, "entry", "entries")} ${verb}`;
 }
