@@ -33,7 +33,7 @@ describe("buildTimeLogCsv", () => {
     const tasks = [
       makeTask({
         id: "late",
-        name: "Night shift, part 2",
+        name: "Night shift, round 2",
         date: "2026-12-14",
         completed: true,
         // 23:30 to 00:45 the next day.
@@ -63,7 +63,7 @@ describe("buildTimeLogCsv", () => {
       "date,task,start,end,seconds,completed\r\n" +
         `2026-12-14,${formulaCell},2026-12-14T09:30:00-05:00,2026-12-14T10:00:59-05:00,1859,false\r\n` +
         `2026-12-14,${formulaCell},2026-12-14T11:00:00-05:00,2026-12-14T11:00:00-05:00,0,false\r\n` +
-        `2026-12-14,"Night shift, part 2",2026-12-14T23:30:00-05:00,2026-12-15T00:45:00-05:00,4500,true\r\n` +
+        `2026-12-14,"Night shift, round 2",2026-12-14T23:30:00-05:00,2026-12-15T00:45:00-05:00,4500,true\r\n` +
         "2026-12-15,Inbox,2026-12-15T07:00:00-05:00,2026-12-15T07:30:00-05:00,1800,false\r\n" +
         "2026-12-15,Inbox,2026-12-15T08:00:00-05:00,2026-12-15T08:00:42-05:00,42,false\r\n",
     );
