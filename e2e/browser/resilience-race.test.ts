@@ -70,6 +70,8 @@ async function operate(
   const target = names.length > 0 ? choice(names) : undefined;
   let operation = choice(OPERATIONS);
   if (!target || (operation === "reorder" && window === "popup")) operation = "add";
+  // A delete that times out half-way may still have deleted: it is noted before it starts.
+  if (operation === "delete") deleteAttempts.add(baseName(target!));
   const button = (label: string) => page.getByRole("button", { name: label, exact: true });
   const options = { timeout: STEP_MS };
   switch (operation) {
@@ -118,6 +120,9 @@ async function operate(
 /** A task's name as added: renames keep it and append " ·<n>". */
 const baseName = (name: string) => name.split(" ·")[0]!;
 
+/** Tasks some window set out to delete, by name as added. */
+const deleteAttempts = new Set<string>();
+
 const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
 /** Leaves no editor or dialog half-open after an operation that lost its row. */
@@ -148,7 +153,6 @@ it("interleaved operations from both windows leave one whole list that both show
   const pickPopup = random(SEED + 1);
   const done: string[] = [];
   const added = new Set<string>();
-  const deleted = new Set<string>();
   for (let round = 0; round < ROUNDS; round++) {
     // Both windows act at the same moment.
     const results = await Promise.allSettled([
@@ -159,7 +163,6 @@ it("interleaved operations from both windows leave one whole list that both show
       if (result.status !== "fulfilled") continue;
       done.push(result.value.label);
       if (result.value.operation === "add") added.add(result.value.task);
-      if (result.value.operation === "delete") deleted.add(baseName(result.value.task));
     }
     await Promise.all([tidy(main), tidy(popup)]);
     if (round % 10 === 9) checkInvariants(await storedTasks(main));
@@ -222,7 +225,7 @@ it("interleaved operations from both windows leave one whole list that both show
   // An add whose name is already taken that day is refused with a message: those ran as duplicates
   // only in rounds where both windows added the same name, which the counters rule out.
   const storedNames = new Set(stored.map((t) => baseName(t.name)));
-  const lost = [...added].filter((name) => !storedNames.has(name) && !deleted.has(name));
+  const lost = [...added].filter((name) => !storedNames.has(name) && !deleteAttempts.has(name));
   expect(lost, `seed ${SEED}: adds lost`).toEqual([]);
   const completedToday = stored.filter((t) => t.date === dayKey(0) && t.completed).length;
   expect(await main.getByRole("tab", { name: /^Completed/ }).textContent()).toBe(
