@@ -39,7 +39,7 @@ shell::Error cannot_create(const fs::path& folder, const std::string& reason) {
 shell::Error read_only(const fs::path& folder, int error) {
   return {"Norva's data folder cannot be written:\n" + folder.string() + "\n\n(" +
           std::strerror(error) +
-          ") Every change you made would be lost. Make the folder writable and start Norva "
+          ") Every change you make would be lost. Make the folder writable and start Norva "
           "again."};
 }
 
