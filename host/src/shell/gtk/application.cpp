@@ -14,6 +14,8 @@
 #include "lib/bridge_message.h"
 #include "lib/config.h"
 #include "lib/menu_bar_icon.h"
+#include "shell/gtk/data_folder.h"
+#include "shell/gtk/fatal_error.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/page_server.h"
 #include "shell/gtk/pixbuf.h"
@@ -23,9 +25,12 @@
 namespace norva::shell::gtk {
 namespace {
 
-void reply_null(JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto null = ObjectRef<JSCValue>::adopt(jsc_value_new_null(jsc_value_get_context(message)));
-  webkit_script_message_reply_return_value(reply, null.get());
+void reply_json(JSCValue* message, WebKitScriptMessageReply* reply, const nlohmann::json& answer) {
+  JSCContext* context = jsc_value_get_context(message);
+  auto value = ObjectRef<JSCValue>::adopt(
+      answer.is_null() ? jsc_value_new_null(context)
+                       : jsc_value_new_from_json(context, answer.dump().c_str()));
+  webkit_script_message_reply_return_value(reply, value.get());
 }
 
 // The window icon travels in the executable, so the windows have it where the program is
@@ -118,6 +123,14 @@ class GtkShell final : public Shell {
   }
 
   void start() {
+    // Before the signal handlers too: a SIGTERM while the dialog is up just ends the process.
+    if (hooks_.prepare_data) {
+      if (auto error = hooks_.prepare_data(web_data_folder())) {
+        std::fprintf(stderr, "Norva cannot start: %s\n", error->message.c_str());
+        show_fatal_error("Norva cannot start", error->message);
+        exit_now(EXIT_FAILURE);
+      }
+    }
     running_ = true;
     // The windows and the tray live until quit, hidden or not.
     g_application_hold(G_APPLICATION(app_.get()));
@@ -184,8 +197,7 @@ class GtkShell final : public Shell {
     } else if (auto* error = std::get_if<CommandError>(&result)) {
       webkit_script_message_reply_return_error_message(reply, error->message.c_str());
     } else {
-      // Every command answers null.
-      reply_null(message, reply);
+      reply_json(message, reply, std::get<nlohmann::json>(result));
     }
   }
 

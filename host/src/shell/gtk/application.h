@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "lib/assets.h"
@@ -20,6 +21,9 @@ struct Hooks {
   std::function<void(Shell&)> reopen;
   // The session asked the program to end (SIGTERM, SIGINT).
   std::function<void(Shell&)> terminate;
+  // Once, in the instance that runs, before WebKit opens `data_folder`: an error is shown in
+  // a dialog and ends the program without WebKit touching the folder.
+  std::function<std::optional<Error>(const std::string& data_folder)> prepare_data;
 };
 
 struct Options {

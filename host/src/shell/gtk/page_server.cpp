@@ -7,6 +7,7 @@
 
 #include "lib/bridge_message.h"
 #include "lib/config.h"
+#include "shell/gtk/data_folder.h"
 
 namespace norva::shell::gtk {
 namespace {
@@ -50,10 +51,10 @@ void answer_request(WebKitURISchemeRequest* request, gpointer user_data) {
 
 ObjectRef<WebKitWebContext> create_web_context(const AssetTable* assets) {
   // Tasks live in the page's local storage; a persistent data folder keeps them across runs.
-  GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), "norva", nullptr));
+  const std::string data_dir = web_data_folder();
   GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), "norva", nullptr));
   auto manager = ObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-      "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.get(), nullptr));
   auto context = ObjectRef<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager.get()));
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

@@ -1,0 +1,14 @@
+#include "shell/gtk/data_folder.h"
+
+#include <glib.h>
+
+#include "shell/gtk/gobject_ptr.h"
+
+namespace norva::shell::gtk {
+
+std::string web_data_folder() {
+  GCharPtr folder(g_build_filename(g_get_user_data_dir(), "norva", nullptr));
+  return folder.get();
+}
+
+}  // namespace norva::shell::gtk
