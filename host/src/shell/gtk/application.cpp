@@ -23,9 +23,11 @@
 namespace norva::shell::gtk {
 namespace {
 
-void reply_null(JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto null = ObjectRef<JSCValue>::adopt(jsc_value_new_null(jsc_value_get_context(message)));
-  webkit_script_message_reply_return_value(reply, null.get());
+void reply_json(JSCValue* message, WebKitScriptMessageReply* reply, const nlohmann::json& answer) {
+  const std::string text = answer.dump();
+  auto value = ObjectRef<JSCValue>::adopt(
+      jsc_value_new_from_json(jsc_value_get_context(message), text.c_str()));
+  webkit_script_message_reply_return_value(reply, value.get());
 }
 
 // The window icon travels in the executable, so the windows have it where the program is
@@ -55,6 +57,11 @@ class GtkShell final : public Shell {
       GErrorPtr error(failure);
       std::fprintf(stderr, "Norva: the application cannot be run: %s\n", error->message);
       return EXIT_FAILURE;
+    }
+    // A hidden start where Norva already runs has nothing to add: asking the first instance
+    // to come forward would show its window at login.
+    if (options_.start_hidden && g_application_get_is_remote(G_APPLICATION(app_.get()))) {
+      return EXIT_SUCCESS;
     }
     const int status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
     return exit_status_.value_or(status);
@@ -137,7 +144,8 @@ class GtkShell final : public Shell {
                              WebKitScriptMessageReply* reply) { dispatch(view, message, reply); },
     };
     WebKitWebView* first_view = nullptr;
-    for (const auto& definition : config::windows) {
+    for (auto definition : config::windows) {
+      if (options_.start_hidden) definition.visible = false;
       WebViewOptions view_options{
           .context = context_.get(), .related = first_view, .automation = options_.automation};
       auto window = std::make_unique<WebWindow>(app_.get(), definition, view_options, callbacks);
@@ -184,8 +192,7 @@ class GtkShell final : public Shell {
     } else if (auto* error = std::get_if<CommandError>(&result)) {
       webkit_script_message_reply_return_error_message(reply, error->message.c_str());
     } else {
-      // Every command answers null.
-      reply_null(message, reply);
+      reply_json(message, reply, std::get<nlohmann::json>(result));
     }
   }
 
