@@ -150,6 +150,7 @@ class GtkShell final : public Shell {
           .context = context_.get(), .related = first_view, .automation = options_.automation};
       auto window = std::make_unique<WebWindow>(app_.get(), definition, view_options, callbacks);
       if (!first_view) first_view = window->view();
+      if (definition.label == config::popup_window) watch_popup(window->widget());
       window->load(std::string(config::page_origin) + "/" + std::string(definition.page));
       windows_.push_back(std::move(window));
     }
@@ -160,6 +161,22 @@ class GtkShell final : public Shell {
         exit_now(EXIT_FAILURE);
       }
     }
+  }
+
+  // The popup opens at the tray item, where the item's tooltip would cover it.
+  void watch_popup(GtkWidget* popup) {
+    g_signal_connect(popup, "map", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       static_cast<GtkShell*>(self)->tell_trays_popup_open(true);
+                     }),
+                     this);
+    g_signal_connect(popup, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       static_cast<GtkShell*>(self)->tell_trays_popup_open(false);
+                     }),
+                     this);
+  }
+
+  void tell_trays_popup_open(bool open) {
+    for (auto& item : trays_) set_tray_popup_open(*item, open);
   }
 
   void teardown() {
