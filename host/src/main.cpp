@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "lib/assets.h"
+#include "lib/autostart.h"
 #include "lib/commands.h"
 #include "lib/data_folder.h"
 #include "lib/lifecycle.h"
@@ -13,8 +14,11 @@
 #define NORVA_AUTOMATION 0
 #endif
 
-int main() {
+int main(int argc, char** argv) {
   norva::RestoreNotice restore_notice;
+  // A start at login (see lib/autostart.h) brings up only the tray item.
+  bool hidden = false;
+  for (int i = 1; i < argc; ++i) hidden = hidden || argv[i] == norva::autostart::hidden_argument;
   const norva::shell::gtk::Hooks hooks{
       .setup = norva::setup_host,
       .window_event = norva::handle_window_event,
@@ -45,5 +49,5 @@ int main() {
   const norva::AssetTable* assets = &norva::embedded_assets;
 #endif
   return norva::shell::gtk::run_application(
-      hooks, {.assets = assets, .automation = NORVA_AUTOMATION != 0});
+      hooks, {.assets = assets, .automation = NORVA_AUTOMATION != 0, .start_hidden = hidden});
 }

@@ -1,4 +1,4 @@
-// The four native commands the page may call.
+// The native commands the page may call.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -57,6 +57,8 @@ struct MenuEntry {
   std::string id;
   std::string text;
   bool enabled = true;
+  // Set for a check item: asked for its state whenever the menu opens or an entry is chosen.
+  std::function<bool()> checked;
 };
 
 // Rectangle of the tray icon on screen. `physical` says whether the numbers

@@ -61,6 +61,11 @@ class GtkShell final : public Shell {
       std::fprintf(stderr, "Norva: the application cannot be run: %s\n", error->message);
       return EXIT_FAILURE;
     }
+    // A hidden start where Norva already runs has nothing to add: asking the first instance
+    // to come forward would show its window at login.
+    if (options_.start_hidden && g_application_get_is_remote(G_APPLICATION(app_.get()))) {
+      return EXIT_SUCCESS;
+    }
     const int status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
     return exit_status_.value_or(status);
   }
@@ -150,11 +155,13 @@ class GtkShell final : public Shell {
                              WebKitScriptMessageReply* reply) { dispatch(view, message, reply); },
     };
     WebKitWebView* first_view = nullptr;
-    for (const auto& definition : config::windows) {
+    for (auto definition : config::windows) {
+      if (options_.start_hidden) definition.visible = false;
       WebViewOptions view_options{
           .context = context_.get(), .related = first_view, .automation = options_.automation};
       auto window = std::make_unique<WebWindow>(app_.get(), definition, view_options, callbacks);
       if (!first_view) first_view = window->view();
+      if (definition.label == config::popup_window) watch_popup(window->widget());
       window->load(std::string(config::page_origin) + "/" + std::string(definition.page));
       windows_.push_back(std::move(window));
     }
@@ -165,6 +172,22 @@ class GtkShell final : public Shell {
         exit_now(EXIT_FAILURE);
       }
     }
+  }
+
+  // The popup opens at the tray item, where the item's tooltip would cover it.
+  void watch_popup(GtkWidget* popup) {
+    g_signal_connect(popup, "map", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       static_cast<GtkShell*>(self)->tell_trays_popup_open(true);
+                     }),
+                     this);
+    g_signal_connect(popup, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       static_cast<GtkShell*>(self)->tell_trays_popup_open(false);
+                     }),
+                     this);
+  }
+
+  void tell_trays_popup_open(bool open) {
+    for (auto& item : trays_) set_tray_popup_open(*item, open);
   }
 
   void teardown() {

@@ -31,6 +31,8 @@ struct Options {
   const AssetTable* assets = nullptr;
   // Tests only: let WebKit's WebDriver drive the views.
   bool automation = false;
+  // Show no window at start (a start at login); a later start by the user still shows main.
+  bool start_hidden = false;
 };
 
 // Runs the program; answers its exit status.

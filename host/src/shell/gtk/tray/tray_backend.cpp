@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "shell/common/running_icon.h"
 #include "shell/gtk/tray/context_menu.h"
 #include "shell/gtk/tray/dbus_menu.h"
 #include "shell/gtk/tray/panel_colours.h"
@@ -18,6 +19,18 @@ namespace {
 // Panels repaint after embedding an icon; reading the panel's colour waits for that.
 constexpr guint kSampleDelayMs = 300;
 
+// ARGB32 in network byte order (A, R, G, B per pixel), as IconPixmap carries it.
+std::vector<std::uint8_t> argb32(const Image& image) {
+  std::vector<std::uint8_t> out(image.rgba.size());
+  for (std::size_t p = 0; p + 3 < image.rgba.size(); p += 4) {
+    out[p] = image.rgba[p + 3];
+    out[p + 1] = image.rgba[p];
+    out[p + 2] = image.rgba[p + 1];
+    out[p + 3] = image.rgba[p + 2];
+  }
+  return out;
+}
+
 // One item, shown through whichever route the desktop hosts: StatusNotifierItem when a host
 // is on the session bus, the X11 system tray otherwise, switching as hosts come and go so
 // the desktop never shows it twice.
@@ -27,7 +40,12 @@ constexpr guint kSampleDelayMs = 300;
 //   not: a plain black icon vanishes on the dark panels common on Linux.
 // - Text cannot replace the icon everywhere. Hosts that show text (XAyatanaLabel, Title) get
 //   it beside the icon; the rest keep the icon and get the text as the tooltip. The icon is
-//   never dropped while a title shows, or the item would vanish from such hosts.
+//   never dropped while a title shows, or the item would vanish from such hosts. So that a
+//   running timer shows on every panel, the icon itself changes while a title is set (a
+//   timer runs): see shell/common/running_icon.h. It is redrawn when the title's minute
+//   changes, not every second.
+// - The tooltip opens where the pointer rests after a click on the item: right over the popup
+//   or the menu it opened. It is withheld while either is open.
 class LinuxTrayItem final : public TrayItem {
  public:
   explicit LinuxTrayItem(TrayItemSpec item_spec)
@@ -36,7 +54,9 @@ class LinuxTrayItem final : public TrayItem {
         menu_(spec_.menu, [this](std::string_view entry) { choose(entry); }),
         xembed_(
             menu_, [this](const TrayEvent& event) { report(event); },
-            [this] { on_xembed_layout(); }) {}
+            [this] { on_xembed_layout(); }) {
+    menu_.on_open_changed([this](bool open) { set_menu_open(open); });
+  }
 
   ~LinuxTrayItem() override {
     if (sample_timer_) g_source_remove(sample_timer_);
@@ -80,8 +100,18 @@ class LinuxTrayItem final : public TrayItem {
   bool set_title(std::string_view title) override {
     if (title == title_) return true;
     title_ = title;
+    const auto minute = running_minute(title_);
+    if (minute != minute_) {
+      minute_ = minute;
+      show_icon();
+    }
     show_text();
     return true;
+  }
+
+  void set_popup_open(bool open) {
+    popup_open_ = open;
+    show_text();
   }
 
   // A removal is ignored: the icon stays beside a title (see above), and the host never
@@ -97,6 +127,7 @@ class LinuxTrayItem final : public TrayItem {
   bool export_sni() {
     dbus_menu_ =
         std::make_unique<DbusMenu>(spec_.menu, [this](std::string_view entry) { choose(entry); });
+    dbus_menu_->on_open_changed([this](bool open) { set_menu_open(open); });
     SniCallbacks callbacks;
     callbacks.activate = [this](std::int32_t x, std::int32_t y) {
       report({TrayEventKind::Click, MouseButton::Left, ButtonState::Up, sni_icon_rect(x, y)});
@@ -164,16 +195,30 @@ class LinuxTrayItem final : public TrayItem {
     show_text();
   }
 
+  void set_menu_open(bool open) {
+    menu_open_ = open;
+    show_text();
+  }
+
   void show_text() {
-    if (sni_) sni_->set_text(title_);
-    xembed_.set_tooltip(title_);
+    const bool tooltip = !popup_open_ && !menu_open_;
+    if (sni_) {
+      sni_->set_text(title_);
+      sni_->set_tooltip_shown(tooltip);
+    }
+    xembed_.set_tooltip(tooltip ? title_ : std::string());
   }
 
   void show_icon() {
     const Rgb colour = foreground();
     if (sni_) {
       SniLook look;
-      if (icon_) {
+      if (icon_ && minute_) {
+        // Only pixmaps: a host given an icon name draws that and ignores them.
+        for (std::uint32_t side : kPixmapSizes) {
+          look.pixmaps.emplace_back(side, argb32(running_icon(*icon_, side, colour, *minute_)));
+        }
+      } else if (icon_) {
         for (std::uint32_t side : kPixmapSizes) {
           look.pixmaps.emplace_back(side, tinted_argb32(*icon_, side, colour));
         }
@@ -193,7 +238,8 @@ class LinuxTrayItem final : public TrayItem {
       const int size = xembed_.size();
       const int scale = gdk_window_get_scale_factor(gdk_get_default_root_window());
       const auto side = static_cast<std::uint32_t>(size > 0 ? size * scale : icon_->width);
-      xembed_.set_image(tinted(*icon_, side, colour));
+      xembed_.set_image(minute_ ? running_icon(*icon_, side, colour, *minute_)
+                                : tinted(*icon_, side, colour));
     } else {
       xembed_.set_image(std::nullopt);
     }
@@ -233,6 +279,9 @@ class LinuxTrayItem final : public TrayItem {
   TrayItemSpec spec_;
   std::optional<Image> icon_;  // the last icon set; nullopt only when there never was one
   std::string title_;
+  std::optional<int> minute_;  // of the running timer's time; nullopt while none runs
+  bool popup_open_ = false;
+  bool menu_open_ = false;
   ContextMenu menu_;
   XembedItem xembed_;
   GtkSettings* settings_ = nullptr;
@@ -250,6 +299,10 @@ class LinuxTrayItem final : public TrayItem {
 };
 
 }  // namespace
+
+void set_tray_popup_open(TrayItem& item, bool open) {
+  static_cast<LinuxTrayItem&>(item).set_popup_open(open);
+}
 
 std::variant<std::unique_ptr<TrayItem>, Error> create_tray_item(TrayItemSpec item_spec) {
   if (!gdk_display_get_default()) return Error{"no display to show the tray item on"};
