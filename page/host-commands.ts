@@ -33,3 +33,97 @@ export async function takeRestoreNotice(): Promise<number | null> {
 
 /** Tells the host after how many minutes away to report an absence; 0 turns reports off. */
 export const setAwayThreshold = (minutes: number) => notify("set_away_threshold", { minutes });
+
+/** The host's answer to a file dialog: done, or cancelled by the user. */
+export type FileAnswer<T> = ({ cancelled: false } & T) | { cancelled: true };
+
+const isObject = (value: unknown): value is Record<string, unknown> =>
+  typeof value === "object" && value !== null;
+
+/** An answer the host gave that the page cannot read: an error the user is shown. */
+function unexpected(command: string): Error {
+  return new Error(`Norva's window answered ${command} in a way this page does not understand.`);
+}
+
+/**
+ * Asks the user where to save `content` (the desktop's own save dialog) and writes it there.
+ * Rejects with the host's message when the file cannot be written.
+ */
+export async function saveFile(file: {
+  suggestedName: string;
+  filterName: string;
+  mime: string;
+  content: string;
+}): Promise<FileAnswer<{ path: string }>> {
+  const answer = await invoke("save_file", file);
+  if (isObject(answer) && answer.cancelled === true) return { cancelled: true };
+  if (isObject(answer) && typeof answer.saved === "string") {
+    return { cancelled: false, path: answer.saved };
+  }
+  throw unexpected("save_file");
+}
+
+/** Lets the user pick a file (the desktop's own open dialog) and answers its text. */
+export async function openFile(filter: {
+  filterName: string;
+  patterns: string[];
+}): Promise<FileAnswer<{ name: string; content: string }>> {
+  const answer = await invoke("open_file", filter);
+  if (isObject(answer) && answer.cancelled === true) return { cancelled: true };
+  if (isObject(answer) && typeof answer.content === "string" && typeof answer.name === "string") {
+    return { cancelled: false, name: answer.name, content: answer.content };
+  }
+  throw unexpected("open_file");
+}
+
+export interface BackupEntry {
+  name: string;
+  date: string;
+  taskCount: number | null;
+}
+
+/** Keeps `content` (a tasks export) as the backup of `date` in Norva's backup folder. */
+export async function writeBackup(date: string, content: string): Promise<void> {
+  await invoke("write_backup", { date, content });
+}
+
+/** The automatic backups, newest first. */
+export async function listBackups(): Promise<BackupEntry[]> {
+  const answer = await invoke("list_backups");
+  if (!isObject(answer) || !Array.isArray(answer.backups)) throw unexpected("list_backups");
+  return answer.backups.filter(isObject).flatMap((entry) =>
+    typeof entry.name === "string" && typeof entry.date === "string"
+      ? [
+          {
+            name: entry.name,
+            date: entry.date,
+            taskCount: typeof entry.taskCount === "number" ? entry.taskCount : null,
+          },
+        ]
+      : [],
+  );
+}
+
+export async function readBackup(name: string): Promise<string> {
+  const answer = await invoke("read_backup", { name });
+  if (!isObject(answer) || typeof answer.content !== "string") throw unexpected("read_backup");
+  return answer.content;
+}
+
+/** Whether Norva starts at login, as the autostart entry on disk says. */
+export async function getStartAtLogin(): Promise<boolean> {
+  const answer = await invoke("get_start_at_login");
+  if (!isObject(answer) || typeof answer.enabled !== "boolean")
+    throw unexpected("get_start_at_login");
+  return answer.enabled;
+}
+
+export async function setStartAtLogin(enabled: boolean): Promise<boolean> {
+  const answer = await invoke("set_start_at_login", { enabled });
+  if (!isObject(answer) || typeof answer.enabled !== "boolean")
+    throw unexpected("set_start_at_login");
+  return answer.enabled;
+}
+
+/** The host's event asking the main window to open its settings, e.g. from the tray menu. */
+export const OPEN_SETTINGS_EVENT = "norva:open-settings";

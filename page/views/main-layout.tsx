@@ -2,6 +2,7 @@ import { ChartColumn, SquareCheckBig } from "lucide-react";
 import { lazy, Suspense } from "react";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../widgets/tabs";
 import { ClearAllButton } from "./clear-all-button";
+import { SettingsButton } from "./settings/settings-button";
 import { TasksView } from "./tasks/tasks-view";
 import { ThemeSwitch } from "./theme-switch";
 
@@ -25,6 +26,7 @@ export function MainLayout() {
             </TabsTrigger>
           </TabsList>
           <div className="flex items-center justify-end gap-2">
+            <SettingsButton />
             <ClearAllButton />
             <ThemeSwitch />
           </div>

@@ -100,7 +100,8 @@ export function StorageNotices({ className, askRestore = false }: StorageNotices
           <TriangleAlert className="mt-0.5 size-4 shrink-0 text-amber-500" aria-hidden />
           <p className="flex-1">
             Your task list is near its storage limit ({usedPercent(use)}% used). Once it is full,
-            new changes can&apos;t be saved.
+            new changes can&apos;t be saved: export a copy from Settings and clear what you no
+            longer need.
           </p>
         </div>
       )}
