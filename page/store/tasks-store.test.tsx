@@ -257,6 +257,27 @@ describe("the tick and the menu-bar title", () => {
   });
 });
 
+describe("a hidden window", () => {
+  const setVisibility = (state: DocumentVisibilityState) => {
+    Object.defineProperty(document, "visibilityState", { value: state, configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  };
+  afterEach(() => setVisibility("visible"));
+
+  it("holds its drawn time still but keeps sending the title, and catches up when shown", () => {
+    store([makeTask({ id: "a", name: "Write", date: TODAY })]);
+    const { result } = mount();
+    act(() => result.current.toggleTaskRunning("a"));
+    act(() => setVisibility("hidden"));
+    advance(1000);
+    advance(1000);
+    expect(result.current.currentTimeMs).toBe(START);
+    expect(titles.at(-1)).toBe("● Write · 00:00:02");
+    act(() => setVisibility("visible"));
+    expect(result.current.currentTimeMs).toBe(START + 2000);
+  });
+});
+
 describe("changes from the other window", () => {
   it("reloads on a storage event for the task key and starts ticking for a task started there", () => {
     store([makeTask({ id: "a", name: "Shared", date: TODAY })]);

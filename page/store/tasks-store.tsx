@@ -59,6 +59,7 @@ export interface SaveStatus {
 
 const TaskListContext = createContext<TaskList | null>(null);
 const ClockContext = createContext<Clock | null>(null);
+const ViewClockContext = createContext<Clock | null>(null);
 const SaveStatusContext = createContext<SaveStatus | null>(null);
 
 /** The page's local storage, or null where the web view denies it. */
@@ -118,6 +119,21 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
   const { tasks, failure, use } = useSyncExternalStore(sync.subscribe, sync.read);
   const [selectedDate, setSelectedDateState] = useState<DateKey>(() => getTodayKey(Date.now()));
   const [clock] = useState(() => createClock(Date.now()));
+  // What the window draws from: the clock while the page is visible, held still while it is
+  // hidden (a closed main window, the popup between clicks), where redrawing the time every
+  // second is work nobody sees. The title still follows the clock itself.
+  const [viewClock] = useState(() => createClock(clock.read()));
+  useEffect(() => {
+    const follow = () => {
+      if (document.visibilityState !== "hidden") viewClock.set(clock.read());
+    };
+    const stop = clock.subscribe(follow);
+    document.addEventListener("visibilitychange", follow);
+    return () => {
+      stop();
+      document.removeEventListener("visibilitychange", follow);
+    };
+  }, [clock, viewClock]);
 
   // Add reads the date at once, so a date set earlier in the same event already counts.
   const selectedDateRef = useRef(selectedDate);
@@ -259,7 +275,9 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
   return (
     <TaskListContext.Provider value={list}>
       <SaveStatusContext.Provider value={saveStatus}>
-        <ClockContext.Provider value={clock}>{children}</ClockContext.Provider>
+        <ClockContext.Provider value={clock}>
+          <ViewClockContext.Provider value={viewClock}>{children}</ViewClockContext.Provider>
+        </ClockContext.Provider>
       </SaveStatusContext.Provider>
     </TaskListContext.Provider>
   );
@@ -282,9 +300,12 @@ export function useSaveStatus(): SaveStatus {
   return status;
 }
 
-/** The store's clock: the last tick while a timer runs. Redraws the caller every second then. */
+/**
+ * The store's clock as the window draws it: the last tick while a timer runs. Redraws the
+ * caller every second then, while the page is visible.
+ */
 export function useCurrentTime(): number {
-  const clock = useStoreClock();
+  const clock = useViewClock();
   return useSyncExternalStore(clock.subscribe, clock.read);
 }
 
@@ -293,13 +314,19 @@ export function useCurrentTime(): number {
  * moves at midnight even when no timer runs), not on every tick.
  */
 export function useTodayKey(): DateKey {
-  const clock = useStoreClock();
+  const clock = useViewClock();
   return useSyncExternalStore(clock.subscribe, () => getTodayKey(clock.read()));
 }
 
 /** The clock itself, for code that follows it without redrawing (the menu-bar title). */
 export function useStoreClock(): Clock {
   const clock = useContext(ClockContext);
+  if (clock === null) throw new Error("useTasks must be used inside a TasksProvider");
+  return clock;
+}
+
+function useViewClock(): Clock {
+  const clock = useContext(ViewClockContext);
   if (clock === null) throw new Error("useTasks must be used inside a TasksProvider");
   return clock;
 }

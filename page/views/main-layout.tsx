@@ -6,8 +6,12 @@ import { SettingsButton } from "./settings/settings-button";
 import { TasksView } from "./tasks/tasks-view";
 import { ThemeSwitch } from "./theme-switch";
 
-// Analytics carries the charting library; load it only when the section is opened.
-const AnalyticsView = lazy(() => import("./analytics/analytics-view"));
+// Analytics carries the charting library; load it only when the user heads for the section
+// (pointer over or focus on its tab), so its first opening draws at once without every start
+// paying the library's memory.
+const loadAnalytics = () => import("./analytics/analytics-view");
+const AnalyticsView = lazy(loadAnalytics);
+const preloadAnalytics = () => void loadAnalytics();
 
 export function MainLayout() {
   return (
@@ -20,7 +24,11 @@ export function MainLayout() {
               <SquareCheckBig className="size-4" />
               Tasks
             </TabsTrigger>
-            <TabsTrigger value="analytics">
+            <TabsTrigger
+              value="analytics"
+              onPointerEnter={preloadAnalytics}
+              onFocus={preloadAnalytics}
+            >
               <ChartColumn className="size-4" />
               Analytics
             </TabsTrigger>
