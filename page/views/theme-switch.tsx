@@ -1,5 +1,5 @@
 import { Monitor, Moon, Sun, type LucideIcon } from "lucide-react";
-import { useThemeChoice, type ThemeChoice } from "./theme";
+import { useThemeChoice, type ThemeChoice } from "../theme-provider";
 
 const options: { value: ThemeChoice; label: string; Icon: LucideIcon }[] = [
   { value: "light", label: "Light theme", Icon: Sun },

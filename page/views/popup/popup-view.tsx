@@ -6,7 +6,6 @@ import { useTaskList, useTodayKey } from "../../store/tasks-store";
 import { Button } from "../../widgets/button";
 import { AddTaskForm } from "../tasks/add-task-form";
 import { DeleteTaskDialog } from "../tasks/delete-task-dialog";
-import { useThemeChoice } from "../theme";
 import { PopupTaskRow } from "./popup-task-row";
 import { selectPopupTasks } from "./popup-tasks";
 
@@ -16,7 +15,6 @@ function sendCommand(command: string) {
 }
 
 export function PopupView() {
-  useThemeChoice();
   const { tasks, addTask, toggleTaskRunning, toggleTaskCompleted, renameTask, deleteTask } =
     useTaskList();
   const [awaitingDelete, setAwaitingDelete] = useState<Task | null>(null);
