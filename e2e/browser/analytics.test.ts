@@ -114,7 +114,8 @@ describe("Today's Summary", () => {
 
     await expectTiles(today, { Completed: "2", Pending: "1", "Total Time": "15:36:00" });
     const stored = await page.evaluate(() => localStorage.getItem("norva-tasks"));
-    expect(JSON.parse(stored ?? "[]").map((task: { id: string }) => task.id)).toEqual([
+    const ids = (JSON.parse(stored ?? "[]") as { id: string }[]).map((task) => task.id);
+    expect(ids).toEqual([
       "sample-today-1",
       "sample-today-2",
       "sample-today-3",

@@ -158,7 +158,7 @@ it("interleaved operations from both windows leave one whole list that both show
     const open = openToday(await storedTasks(main));
     const running = open.find((t) => t.isRunning)?.name ?? null;
     const pausing = async (page: Page, prefix: string) => {
-      const label = await page.getByRole("button", { name: new RegExp(`^${prefix}`) }).first();
+      const label = page.getByRole("button", { name: new RegExp(`^${prefix}`) }).first();
       return (await label.count())
         ? (await label.getAttribute("aria-label"))!.slice(prefix.length)
         : null;

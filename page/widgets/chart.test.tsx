@@ -83,7 +83,7 @@ describe("ChartTooltipPanel", () => {
         active
         label="5 Dec"
         payload={[item("completedCount", 2)]}
-        formatter={(entry) => `exactly ${entry.value}`}
+        formatter={(entry) => `exactly ${String(entry.value)}`}
       />,
     );
     const panel = container.querySelector("[data-slot=chart-tooltip]");

@@ -88,7 +88,7 @@ const TimeChart = memo(function TimeChart({
   return (
     <ChartCard title="Daily Time Spent" description="Hours tracked per day">
       <ChartContainer config={timeChartConfig} className="h-48 w-full">
-        <BarChart accessibilityLayer data={points as DailyHoursPoint[]}>
+        <BarChart accessibilityLayer data={points}>
           <CartesianGrid vertical={false} />
           <XAxis dataKey="label" tickLine={false} axisLine={false} tickMargin={8} />
           <YAxis width={32} tickLine={false} axisLine={false} />
@@ -117,7 +117,7 @@ const TasksChart = memo(function TasksChart({
   return (
     <ChartCard title="Daily Tasks" description="Completed vs pending tasks per day">
       <ChartContainer config={tasksChartConfig} className="h-48 w-full">
-        <BarChart accessibilityLayer data={rows as DailyStat[]}>
+        <BarChart accessibilityLayer data={rows}>
           <CartesianGrid vertical={false} />
           <XAxis dataKey="label" tickLine={false} axisLine={false} tickMargin={8} />
           <YAxis width={28} tickLine={false} axisLine={false} allowDecimals={false} />
