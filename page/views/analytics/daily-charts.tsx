@@ -90,7 +90,7 @@ const TimeChart = memo(function TimeChart({
       <ChartContainer config={timeChartConfig} className="h-48 w-full">
         <BarChart accessibilityLayer data={points}>
           <CartesianGrid vertical={false} />
-          <XAxis dataKey="label" tickLine={false} axisLine={false} tickMargin={8} />
+          <XAxis dataKey="label" tickLine={false} axisLine={false} tickMargin={8} interval={0} />
           <YAxis width={32} tickLine={false} axisLine={false} />
           <Tooltip content={<ExactTimeTooltip />} />
           <Bar
@@ -119,7 +119,7 @@ const TasksChart = memo(function TasksChart({
       <ChartContainer config={tasksChartConfig} className="h-48 w-full">
         <BarChart accessibilityLayer data={rows}>
           <CartesianGrid vertical={false} />
-          <XAxis dataKey="label" tickLine={false} axisLine={false} tickMargin={8} />
+          <XAxis dataKey="label" tickLine={false} axisLine={false} tickMargin={8} interval={0} />
           <YAxis width={28} tickLine={false} axisLine={false} allowDecimals={false} />
           <Tooltip
             content={({ active, payload, label }) => (
