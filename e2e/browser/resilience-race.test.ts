@@ -78,10 +78,8 @@ async function operate(window: WindowLabel, pick: () => number, counter: number)
       break;
     }
     case "toggle": {
-      const prefix =
-        window === "main" ? ["Play timer for ", "Pause timer for "] : ["Play ", "Pause "];
       await page
-        .getByRole("button", { name: new RegExp(`^(${prefix.join("|")})${escape(target!)}$`) })
+        .getByRole("button", { name: new RegExp(`^(Play|Pause) timer for ${escape(target!)}$`) })
         .click(options);
       break;
     }
@@ -167,7 +165,7 @@ it("interleaved operations from both windows leave one whole list that both show
       main: await rowNames(main, listOf.main),
       popup: await rowNames(popup, listOf.popup),
       mainRunning: await pausing(main, "Pause timer for "),
-      popupRunning: await pausing(popup, "Pause "),
+      popupRunning: await pausing(popup, "Pause timer for "),
       expected: {
         main: open.map((t) => t.name),
         popup: open.slice(0, 5).map((t) => t.name),
