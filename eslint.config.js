@@ -2,11 +2,18 @@ import js from "@eslint/js";
 import globals from "globals";
 import tseslint from "typescript-eslint";
 import reactHooks from "eslint-plugin-react-hooks";
+import jsxA11y from "eslint-plugin-jsx-a11y-x";
 
 export default tseslint.config(
   { ignores: ["dist", "build", "node_modules", "host", "**/*.d.ts"] },
   js.configs.recommended,
-  ...tseslint.configs.recommended,
+  // Type-aware: floating promises, unsafe `any` flows and the like need the types to be seen.
+  ...tseslint.configs.recommendedTypeChecked,
+  {
+    languageOptions: {
+      parserOptions: { projectService: true, tsconfigRootDir: import.meta.dirname },
+    },
+  },
   {
     files: ["**/*.{ts,tsx,js,mjs}"],
     languageOptions: { globals: { ...globals.browser, ...globals.node } },
@@ -16,4 +23,7 @@ export default tseslint.config(
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_" }],
     },
   },
+  { files: ["page/**/*.tsx"], ...jsxA11y.configs.recommended },
+  // Plain scripts outside the TypeScript project are linted without types.
+  { files: ["**/*.{js,mjs}"], ...tseslint.configs.disableTypeChecked },
 );

@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import "./styles/app.css";
 import { MenuBarTitle } from "./menu-bar-title";
 import { TasksProvider } from "./store/tasks-store";
+import { ThemeProvider } from "./theme-provider";
 import { isPopupWindow, loadPageView, PageRoot } from "./views/page-root";
 import { StorageNotices } from "./views/storage-notices";
 import { AwayDialog } from "./views/away/away-dialog";
@@ -14,15 +15,17 @@ const popup = isPopupWindow();
 void loadPageView().then((view) => {
   createRoot(root).render(
     <StrictMode>
-      {/* The popup may stay loaded past midnight, so its store keeps to the current day. */}
-      <TasksProvider followToday={popup}>
-        <MenuBarTitle />
-        <PageRoot view={view} />
-        {/* The main window is the one that asks about a restore, so it is told once. */}
-        <StorageNotices askRestore={!popup} />
-        {/* Time away is asked about once, in the main window, which the host brings forward. */}
-        {!popup && <AwayDialog />}
-      </TasksProvider>
+      <ThemeProvider>
+        {/* The popup may stay loaded past midnight, so its store keeps to the current day. */}
+        <TasksProvider followToday={popup}>
+          <MenuBarTitle />
+          <PageRoot view={view} />
+          {/* The main window is the one that asks about a restore, so it is told once. */}
+          <StorageNotices askRestore={!popup} />
+          {/* Time away is asked about once, in the main window, which the host brings forward. */}
+          {!popup && <AwayDialog />}
+        </TasksProvider>
+      </ThemeProvider>
     </StrictMode>,
   );
 });

@@ -54,7 +54,7 @@ afterEach(async () => {
   app = undefined;
 });
 
-beforeEach(async () => {
+beforeEach(() => {
   while (mounted.length) unmount(mounted.pop()!);
   rmSync(dataFolder(), { recursive: true, force: true });
 });
@@ -126,7 +126,7 @@ async function expectRefusal(): Promise<string> {
   await desktop.screenshot("data-folder-refused");
   // WebKit never started on the folder: Norva has no child processes.
   expect(processTree(running.pid)).toEqual([running.pid]);
-  await desktop.x("xdotool", ["windowactivate", "--sync", dialog!, "key", "Escape"]);
+  await desktop.x("xdotool", ["windowactivate", "--sync", dialog, "key", "Escape"]);
   expect(await running.exited).toBe(1);
   return running.output();
 }

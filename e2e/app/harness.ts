@@ -88,12 +88,13 @@ export async function waitFor<T>(
   for (;;) {
     try {
       const value = await probe();
-      if (value !== undefined && value !== false) return value as T;
+      if (value !== undefined && value !== false) return value;
     } catch (error) {
       lastError = error;
     }
     if (Date.now() > deadline) {
-      throw new Error(`timed out waiting for ${what}${lastError ? `: ${String(lastError)}` : ""}`);
+      const cause = lastError instanceof Error ? lastError.message : JSON.stringify(lastError);
+      throw new Error(`timed out waiting for ${what}${lastError ? `: ${cause}` : ""}`);
     }
     await sleep(200);
   }
@@ -348,7 +349,7 @@ export interface FileDesktop {
   /** Started before the file's first test, closed after its last. */
   desktop: Desktop;
   /** Starts Norva on the desktop; it is stopped after the test that started it. */
-  launch(options?: StartOptions): Promise<RunningApp>;
+  launch: (options?: StartOptions) => Promise<RunningApp>;
 }
 
 /** One desktop for a whole test file, with the hooks that start it, stop programs and close it. */
@@ -385,7 +386,7 @@ export function desktopForFile(): FileDesktop {
       screenshot: (name) => started().screenshot(name),
       close: () => started().close(),
     },
-    async launch(options = {}) {
+    launch: async (options = {}) => {
       const app = await startApp(started(), options);
       running.push(app);
       return app;

@@ -19,7 +19,7 @@ let app: RunningApp | undefined;
 
 const sql = (statements: string) => storageSql(desktop, statements);
 
-async function store(values: Record<string, string | null>) {
+function store(values: Record<string, string | null>) {
   const statements = Object.entries(values).map(([key, value]) =>
     value === null
       ? `DELETE FROM ItemTable WHERE key = '${key}';`
@@ -121,7 +121,7 @@ const CASES: { name: string; tasks: string; theme: string | null; dark: boolean 
 
 it("starts on any stored text, shows what it could read and keeps the original", async () => {
   for (const c of CASES) {
-    await store({ "norva-tasks": c.tasks, "norva-theme": c.theme });
+    store({ "norva-tasks": c.tasks, "norva-theme": c.theme });
     const shown = await start();
     const readable = parseStoredTasks(c.tasks);
     const expectedNames = readable

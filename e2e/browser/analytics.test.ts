@@ -114,7 +114,8 @@ describe("Today's Summary", () => {
 
     await expectTiles(today, { Completed: "2", Pending: "1", "Total Time": "15:36:00" });
     const stored = await page.evaluate(() => localStorage.getItem("norva-tasks"));
-    expect(JSON.parse(stored ?? "[]").map((task: { id: string }) => task.id)).toEqual([
+    const ids = (JSON.parse(stored ?? "[]") as { id: string }[]).map((task) => task.id);
+    expect(ids).toEqual([
       "sample-today-1",
       "sample-today-2",
       "sample-today-3",
@@ -225,14 +226,18 @@ describe("Overall Analytics", () => {
       "var(--color-pendingCount)",
     ]);
     expect(today[0]!.y).toBeGreaterThan(today[1]!.y);
-    const colours = await tasksChart.evaluate((root) => {
-      const style = getComputedStyle(root);
-      return [
-        style.getPropertyValue("--color-completedCount"),
-        style.getPropertyValue("--color-pendingCount"),
-      ];
-    });
-    expect(colours).toEqual(["#10b981", "#f59e0b"]);
+    // The series colours hold in both looks.
+    const colours = (dark: boolean) =>
+      tasksChart.evaluate((root, dark) => {
+        document.documentElement.classList.toggle("dark", dark);
+        const style = getComputedStyle(root);
+        return [
+          style.getPropertyValue("--color-completedCount"),
+          style.getPropertyValue("--color-pendingCount"),
+        ];
+      }, dark);
+    expect(await colours(true)).toEqual(["#10b981", "#f59e0b"]);
+    expect(await colours(false)).toEqual(["#10b981", "#f59e0b"]);
 
     expect(await tasksChart.locator("[data-slot=chart-legend] > div").allTextContents()).toEqual([
       "Completed",
@@ -250,6 +255,27 @@ describe("Overall Analytics", () => {
       "Completed2",
       "Pending1",
     ]);
+  });
+
+  it("labels all seven days in both charts of an 800 px window, without overlap", async () => {
+    const page = await openAnalytics([], { width: 800, height: 600 });
+    await page.getByRole("button", { name: "Load sample data" }).click();
+    const overall = await chooseOverall(page, "Last 7 Days");
+    const presets = overall.getByRole("group", { name: "Range" });
+    expect(await presets.getByRole("button", { pressed: true }).allTextContents()).toEqual([
+      "Last 7 Days",
+    ]);
+    for (const chart of await overall.locator("[data-slot=chart]").all()) {
+      await expect
+        .poll(async () => (await readChart(chart)).labels.map((l) => l.label))
+        .toEqual(WEEK);
+      const boxes = await chart
+        .locator(".recharts-xAxis-tick-labels text")
+        .evaluateAll((texts) => texts.map((t) => t.getBoundingClientRect().toJSON() as DOMRect));
+      for (let i = 1; i < boxes.length; i++) {
+        expect(boxes[i]!.left).toBeGreaterThan(boxes[i - 1]!.right);
+      }
+    }
   });
 
   it("keeps the range for Custom Range and takes new ranges from the picker", async () => {
@@ -323,7 +349,10 @@ describe("Overall Analytics", () => {
     await panel(page, "Today's Summary").waitFor();
 
     const overall = await chooseOverall(page);
-    expect(await overall.locator("button[data-active]").allTextContents()).toEqual(["Today"]);
+    const presets = overall.getByRole("group", { name: "Range" });
+    expect(await presets.getByRole("button", { pressed: true }).allTextContents()).toEqual([
+      "Today",
+    ]);
     await expectTiles(overall, { "Total Time": "15:36:00", Completed: "2", Pending: "1" });
     expect(await overall.locator("[data-slot=popover-trigger]").count()).toBe(0);
   });

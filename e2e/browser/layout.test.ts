@@ -12,7 +12,14 @@ afterAll(async () => {
   await session.close();
 });
 
-const box = async (page: Page, selector: string) => {
+interface Box {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+const box = async (page: Page, selector: string): Promise<Box> => {
   const found = await page.locator(selector).first().boundingBox();
   if (!found) throw new Error(`${selector} is not drawn`);
   return found;
@@ -98,6 +105,22 @@ describe("main layout", () => {
     const clearAll = await box(page, 'button[aria-label="Clear all data"]');
     const themeSwitch = await box(page, '[role=group][aria-label="Theme"]');
     expect([clearAll.width, clearAll.height]).toEqual([28, 28]);
+    // A ghost button: no background until hovered, then the muted colour.
+    const clearButton = page.locator('button[aria-label="Clear all data"]');
+    const backgroundOf = () => clearButton.evaluate((b) => getComputedStyle(b).backgroundColor);
+    expect(await backgroundOf()).toBe("rgba(0, 0, 0, 0)");
+    await clearButton.hover();
+    // It transitions there.
+    await expect.poll(backgroundOf).toBe(
+      await page.evaluate(() => {
+        const probe = document.createElement("div");
+        probe.style.backgroundColor = "var(--muted)";
+        document.body.append(probe);
+        const colour = getComputedStyle(probe).backgroundColor;
+        probe.remove();
+        return colour;
+      }),
+    );
     expect(themeSwitch.height).toBe(32);
     expect(themeSwitch.x - (clearAll.x + clearAll.width)).toBe(8);
     expect(themeSwitch.x + themeSwitch.width).toBe(width - 24);
@@ -119,6 +142,42 @@ describe("main layout", () => {
     expect(panel.width).toBe(768 - 48);
     await page.close();
   });
+
+  // 400: the tabs take a row of their own; 460: one row, too narrow to centre the tabs exactly.
+  it.each([
+    { width: 400, centred: true },
+    { width: 460, centred: false },
+    { width: 600, centred: true },
+  ])(
+    "keeps the title, the section tabs and the controls apart in a $width px window",
+    async ({ width, centred }) => {
+      const narrow = await startSession({ viewport: { width, height: 400 } });
+      try {
+        const page = await narrow.open("/");
+        const boxes = await Promise.all(
+          ["header h1", "header [role=tablist]", "header > div:last-child"].map((selector) =>
+            box(page, selector),
+          ),
+        );
+        const [title, tabs, controls] = boxes as [Box, Box, Box];
+        const apart = (a: Box, b: Box) =>
+          a.x + a.width < b.x ||
+          b.x + b.width < a.x ||
+          a.y + a.height < b.y ||
+          b.y + b.height < a.y;
+        expect(apart(title, tabs), "title and tabs").toBe(true);
+        expect(apart(tabs, controls), "tabs and controls").toBe(true);
+        expect(apart(title, controls), "title and controls").toBe(true);
+        for (const b of boxes) {
+          expect(b.x).toBeGreaterThanOrEqual(24);
+          expect(b.x + b.width).toBeLessThanOrEqual(width - 24);
+        }
+        if (centred) expect(Math.abs(tabs.x + tabs.width / 2 - width / 2)).toBeLessThanOrEqual(0.5);
+      } finally {
+        await narrow.close();
+      }
+    },
+  );
 
   it("moves focus with the arrow keys, Home and End, and selects only on Enter or Space", async () => {
     const page = await session.open("/");

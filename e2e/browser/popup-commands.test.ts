@@ -102,10 +102,10 @@ describe("running task", () => {
       task("Other", { date: "2025-12-05" }),
     ]);
 
-    await page.getByRole("button", { name: "Play Deep work" }).click();
+    await page.getByRole("button", { name: "Play timer for Deep work" }).click();
     const row = page.locator('[data-slot="popup-task-row"]').first();
     expect(await row.getAttribute("class")).toContain("border-emerald-500/50");
-    const pause = page.getByRole("button", { name: "Pause Deep work" });
+    const pause = page.getByRole("button", { name: "Pause timer for Deep work" });
     expect(await pause.getAttribute("data-slot")).toBe("button");
 
     const before = (await titles(page)).length;
@@ -124,11 +124,11 @@ describe("running task", () => {
     expect(await page.locator('[data-slot="task-time"]').nth(1).textContent()).toBe("00:00:00");
 
     await pause.click();
-    await page.getByRole("button", { name: "Play Deep work" }).waitFor();
+    await page.getByRole("button", { name: "Play timer for Deep work" }).waitFor();
     expect((await titles(page)).at(-1)).toBe("");
 
     // Deleting the running task takes the title away too.
-    await page.getByRole("button", { name: "Play Other" }).click();
+    await page.getByRole("button", { name: "Play timer for Other" }).click();
     await eventually(async () => (await titles(page)).at(-1)).toBe("● Other · 00:00:00");
     await page.getByRole("button", { name: "Delete Other" }).click();
     await page.getByRole("alertdialog").getByRole("button", { name: "Yes, Delete" }).click();

@@ -83,8 +83,8 @@ describe("changes travel between the windows", () => {
   });
 
   it("a timer started in the popup runs in the main window and stops the other day's timer", async () => {
-    await popup.getByRole("button", { name: "Play Beta" }).click();
-    const popupPause = popup.getByRole("button", { name: "Pause Beta" });
+    await popup.getByRole("button", { name: "Play timer for Beta" }).click();
+    const popupPause = popup.getByRole("button", { name: "Pause timer for Beta" });
     expect(await popupPause.getAttribute("title")).toBe("Pause");
     await main.getByRole("button", { name: "Pause timer for Beta" }).waitFor();
     const stored = await storedTasks(main);
@@ -105,7 +105,7 @@ describe("changes travel between the windows", () => {
     );
 
     await main.getByRole("button", { name: "Pause timer for Beta" }).click();
-    await popup.getByRole("button", { name: "Play Beta" }).waitFor();
+    await popup.getByRole("button", { name: "Play timer for Beta" }).waitFor();
   });
 
   it("adding, renaming, ticking and deleting in either window shows in the other", async () => {

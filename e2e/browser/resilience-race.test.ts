@@ -87,10 +87,8 @@ async function operate(
       break;
     }
     case "toggle": {
-      const prefix =
-        window === "main" ? ["Play timer for ", "Pause timer for "] : ["Play ", "Pause "];
       await page
-        .getByRole("button", { name: new RegExp(`^(${prefix.join("|")})${escape(target!)}$`) })
+        .getByRole("button", { name: new RegExp(`^(Play|Pause) timer for ${escape(target!)}$`) })
         .click(options);
       break;
     }
@@ -179,7 +177,7 @@ it("interleaved operations from both windows leave one whole list that both show
     const open = openToday(await storedTasks(main));
     const running = open.find((t) => t.isRunning)?.name ?? null;
     const pausing = async (page: Page, prefix: string) => {
-      const label = await page.getByRole("button", { name: new RegExp(`^${prefix}`) }).first();
+      const label = page.getByRole("button", { name: new RegExp(`^${prefix}`) }).first();
       return (await label.count())
         ? (await label.getAttribute("aria-label"))!.slice(prefix.length)
         : null;
@@ -188,7 +186,7 @@ it("interleaved operations from both windows leave one whole list that both show
       main: await rowNames(main, listOf.main),
       popup: await rowNames(popup, listOf.popup),
       mainRunning: await pausing(main, "Pause timer for "),
-      popupRunning: await pausing(popup, "Pause "),
+      popupRunning: await pausing(popup, "Pause timer for "),
       expected: {
         main: open.map((t) => t.name),
         popup: open.slice(0, 5).map((t) => t.name),

@@ -11,7 +11,7 @@ freshPagesEachTest(async (open) => {
 
 const calendarButton = () => page.getByRole("button", { name: "Choose date from calendar" });
 const calendar = () => page.getByRole("dialog", { name: "Calendar" });
-const monthTitle = () => calendar().locator(".font-semibold").first().textContent();
+const monthTitle = () => calendar().locator("[data-slot=calendar] [role=status]").textContent();
 const segment = (name: "Today" | "Yesterday") => page.getByRole("button", { name, exact: true });
 const pressed = async (name: "Today" | "Yesterday") =>
   (await segment(name).getAttribute("aria-pressed")) === "true";
@@ -31,8 +31,22 @@ async function openOnMonth(year: number, month: number, shown = new Date()) {
   await stepMonths(year * 12 + month - (shown.getFullYear() * 12 + shown.getMonth()));
 }
 
-const dayButtons = () => calendar().locator('[data-slot="month-calendar-days"] > button');
-const blanks = () => calendar().locator('[data-slot="month-calendar-days"] > [data-blank]');
+const dayButtons = () => calendar().getByRole("grid").locator("button");
+/** The empty cells before the first day of the month. */
+const blanks = () =>
+  calendar().getByRole("grid").locator("tbody tr").first().locator("td:not(:has(button))");
+/** A colour as the page draws it, for comparing with a token. */
+const background = (locator: ReturnType<typeof dayButtons>) =>
+  locator.evaluate((element) => getComputedStyle(element).backgroundColor);
+const tokenColour = (token: string) =>
+  page.evaluate((name) => {
+    const probe = document.createElement("div");
+    probe.style.backgroundColor = `var(--${name})`;
+    document.body.append(probe);
+    const colour = getComputedStyle(probe).backgroundColor;
+    probe.remove();
+    return colour;
+  }, token);
 
 describe("segmented control", () => {
   it("marks the selected day and leaves both unmarked for another date", async () => {
@@ -51,7 +65,7 @@ describe("segmented control", () => {
     await calendar().waitFor({ state: "detached" });
     expect([await pressed("Today"), await pressed("Yesterday")]).toEqual([false, false]);
     expect(await calendarButton().textContent()).toBe("5 Dec 2025");
-    expect(await calendarButton().getAttribute("class")).toContain("bg-secondary");
+    expect(await background(calendarButton())).toBe(await tokenColour("secondary"));
     expect(await heading()).toBe("No pending tasks for 5 Dec 2025");
     expect(await page.getByRole("textbox", { name: "Task name" }).getAttribute("placeholder")).toBe(
       "Add a task for 5 Dec 2025...",
@@ -63,7 +77,9 @@ describe("month calendar", () => {
   it("lays months out from Sunday with the right number of days", async () => {
     await openOnMonth(2025, 9);
     expect(await monthTitle()).toBe("October 2025");
-    expect(await calendar().locator(".grid-cols-7").first().textContent()).toBe("SuMoTuWeThFrSa");
+    expect(await calendar().getByRole("grid").locator("thead").textContent()).toBe(
+      "SuMoTuWeThFrSa",
+    );
     expect(await blanks().count()).toBe(3); // 1 October 2025 is a Wednesday
     expect(await dayButtons().count()).toBe(31);
 
@@ -84,16 +100,19 @@ describe("month calendar", () => {
     const now = new Date();
     await openOnMonth(now.getFullYear(), now.getMonth());
     const todayButton = dayButtons().nth(now.getDate() - 1);
-    expect(await todayButton.getAttribute("class")).toContain("bg-primary"); // selected wins over today
+    // Selected wins over today, and the day carries its full name.
+    expect(await background(todayButton)).toBe(await tokenColour("primary"));
+    expect(await todayButton.getAttribute("aria-label")).toMatch(
+      new RegExp(`^Today, \\w+day, \\w+ ${now.getDate()}\\w\\w, ${now.getFullYear()}, selected$`),
+    );
     await segment("Yesterday").click();
     await calendarButton().click();
     const yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1);
-    const days = await calendar()
-      .locator('[data-slot="month-calendar-days"] > button[aria-pressed="true"]')
-      .allTextContents();
+    const days = await calendar().locator("td[aria-selected=true]").allTextContents();
     expect(days).toEqual([String(yesterday.getDate())]);
     if (yesterday.getMonth() === now.getMonth()) {
-      expect(await todayButton.getAttribute("class")).toContain("bg-accent");
+      expect(await background(todayButton)).toBe(await tokenColour("accent"));
+      expect(await todayButton.evaluate((b) => getComputedStyle(b).fontWeight)).toBe("500");
     }
 
     await calendar().getByRole("button", { name: "Next month" }).click();
@@ -109,6 +128,14 @@ describe("opening and closing", () => {
     await calendarButton().click();
     await calendar().waitFor();
     expect(await calendarButton().getAttribute("aria-expanded")).toBe("true");
+    // The focus moves into the calendar, onto the selected day.
+    await expect
+      .poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label")))
+      .toMatch(/^Today, .*, selected$/);
+    // Pressing in the selector but outside its buttons keeps the calendar open.
+    const selector = (await page.locator("[data-slot=date-selector]").boundingBox())!;
+    await page.mouse.click(selector.x + selector.width / 2, selector.y + selector.height / 2);
+    expect(await calendar().isVisible()).toBe(true);
     await page.mouse.click(400, 550); // empty space below the list
     await calendar().waitFor({ state: "detached" });
     expect(await calendarButton().getAttribute("aria-expanded")).toBe("false");

@@ -220,7 +220,7 @@ describe("ticking off", () => {
         .getAttribute("aria-checked"),
     ).toBe("true");
     expect(await list.getByRole("button", { name: /timer for/ }).count()).toBe(0);
-    expect(await list.getByRole("button", { name: /Drag to reorder/ }).count()).toBe(0);
+    expect(await list.locator("[data-slot=drag-handle]").count()).toBe(0);
 
     await list.getByRole("checkbox", { name: "Mark Alpha as pending" }).click();
     await page.waitForFunction(

@@ -35,6 +35,7 @@ const row = (name: string) =>
   page.getByRole("list", { name: PENDING }).getByRole("listitem").filter({ hasText: name });
 /** Today's pending tasks in their stored order. */
 const storedOrder = () => storedNames(page, todaysPending);
+const handle = (name: string) => row(name).locator("[data-slot=drag-handle]");
 const transformOf = (name: string) => row(name).evaluate((el) => getComputedStyle(el).transform);
 
 async function centre(locator: Locator) {
@@ -44,7 +45,7 @@ async function centre(locator: Locator) {
 
 describe("dragging", () => {
   it("moves the third row to the top by its handle, storing each step while dragging", async () => {
-    const start = await centre(page.getByRole("button", { name: "Drag to reorder Gamma" }));
+    const start = await centre(handle("Gamma"));
     const rowHeight = (await row("Alpha").boundingBox())!.height + 8;
     await page.mouse.move(start.x, start.y);
     await page.mouse.down();
@@ -125,6 +126,22 @@ describe("keyboard", () => {
     expect(await storedOrder()).toEqual(["Alpha", "Beta", "Gamma", "Delta"]);
   });
 
+  it("keeps the handle out of the tab order and tells a screen reader how the row moves", async () => {
+    await row("Alpha").focus();
+    await page.keyboard.press("Tab");
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe(
+      "Play timer for Alpha",
+    );
+    expect(await page.getByRole("button", { name: /Drag to reorder/ }).count()).toBe(0);
+    const description = await row("Alpha").evaluate((element) =>
+      (element.getAttribute("aria-describedby") ?? "")
+        .split(" ")
+        .map((id) => document.getElementById(id)?.textContent)
+        .join(" "),
+    );
+    expect(description).toMatch(/Space.*arrow keys.*Escape/);
+  });
+
   it("picks a row up with Space, moves it, puts it down, and Escape puts it back", async () => {
     await row("Alpha").focus();
     await page.keyboard.press("Space");
@@ -157,7 +174,7 @@ describe("keyboard", () => {
     await page.keyboard.press("Space");
     await page.keyboard.press("ArrowUp");
     await eventually(storedOrder).toEqual(["Beta", "Alpha", "Gamma", "Delta"]);
-    await page.keyboard.press("Tab"); // onto the row's own drag handle
+    await page.keyboard.press("Tab"); // onto the row's play button
     await page.keyboard.press("Escape");
     await page.keyboard.press("ArrowDown");
     await page.waitForTimeout(200);
@@ -191,7 +208,7 @@ describe("a row that leaves while it is held", () => {
     [
       "dragged by its handle",
       async () => {
-        const start = await centre(page.getByRole("button", { name: "Drag to reorder Beta" }));
+        const start = await centre(handle("Beta"));
         await page.mouse.move(start.x, start.y);
         await page.mouse.down();
         await page.mouse.move(start.x, start.y + 10, { steps: 4 });

@@ -39,7 +39,7 @@ function resolveTokens(page: Page) {
       probe.style.color = value;
       return getComputedStyle(probe).color;
     };
-    const result = tokens.map(([name]) => [name, resolve(`var(--${name})`)]);
+    const result = tokens.map(([name]) => [name, resolve(`var(--${name})`)] as const);
     probe.remove();
     return Object.fromEntries(result);
   }, TOKENS);
@@ -52,7 +52,7 @@ function expectedColours(page: Page, look: "light" | "dark") {
       document.body.append(probe);
       const result = tokens.map((row) => {
         probe.style.color = row[index] as string;
-        return [row[0], getComputedStyle(probe).color];
+        return [row[0], getComputedStyle(probe).color] as const;
       });
       probe.remove();
       return Object.fromEntries(result);

@@ -51,7 +51,11 @@ function mount(props: { followToday?: boolean } = {}) {
   return renderHook(() => useTasks(), { wrapper });
 }
 
-const advance = (ms: number) => act(() => vi.advanceTimersByTime(ms));
+const advance = (ms: number) => {
+  act(() => {
+    vi.advanceTimersByTime(ms);
+  });
+};
 const stored = () => JSON.parse(localStorage.getItem(TASKS_KEY) ?? "null") as Task[];
 
 describe("TasksProvider start-up", () => {

@@ -11,7 +11,10 @@ export function PopoverTrigger(props: PopoverPrimitive.Trigger.Props) {
 }
 
 export type PopoverContentProps = WithClassName<PopoverPrimitive.Popup.Props> &
-  Pick<PopoverPrimitive.Positioner.Props, "align" | "alignOffset" | "side" | "sideOffset">;
+  Pick<
+    PopoverPrimitive.Positioner.Props,
+    "align" | "alignOffset" | "anchor" | "side" | "sideOffset"
+  >;
 
 export function PopoverContent({
   className,
@@ -19,6 +22,7 @@ export function PopoverContent({
   alignOffset = 0,
   side = "bottom",
   sideOffset = 4,
+  anchor,
   ...props
 }: PopoverContentProps) {
   return (
@@ -28,6 +32,7 @@ export function PopoverContent({
         alignOffset={alignOffset}
         side={side}
         sideOffset={sideOffset}
+        anchor={anchor}
         className="isolate z-50"
       >
         <PopoverPrimitive.Popup

@@ -24,8 +24,8 @@ export interface Helper {
 function startHelper(desktop: Desktop, command: string, args: string[]): Helper {
   const child = spawn(command, args, { env: desktop.env, stdio: ["pipe", "pipe", "pipe"] });
   let output = "";
-  child.stdout!.on("data", (d: Buffer) => (output += d.toString()));
-  child.stderr!.on("data", (d: Buffer) => (output += d.toString()));
+  child.stdout.on("data", (d: Buffer) => (output += d.toString()));
+  child.stderr.on("data", (d: Buffer) => (output += d.toString()));
   return {
     process: child,
     output: () => output,

@@ -14,6 +14,18 @@ import {
   type ChartConfig,
 } from "../../widgets/chart";
 
+// Every day is labelled: seven "30 Nov" labels must fit under a half-width chart of an 800 px
+// window, so they are a size smaller than the chart's text and the plot uses the full width.
+const CHART_MARGIN = { top: 5, right: 0, bottom: 5, left: 0 };
+const DAY_AXIS = {
+  dataKey: "label",
+  tickLine: false,
+  axisLine: false,
+  tickMargin: 8,
+  interval: 0,
+  tick: { fontSize: 11 },
+} as const;
+
 const timeChartConfig = {
   hours: { label: "Focus Time", color: "#10b981" },
 } satisfies ChartConfig;
@@ -88,9 +100,9 @@ const TimeChart = memo(function TimeChart({
   return (
     <ChartCard title="Daily Time Spent" description="Hours tracked per day">
       <ChartContainer config={timeChartConfig} className="h-48 w-full">
-        <BarChart accessibilityLayer data={points as DailyHoursPoint[]}>
+        <BarChart accessibilityLayer data={points} margin={CHART_MARGIN}>
           <CartesianGrid vertical={false} />
-          <XAxis dataKey="label" tickLine={false} axisLine={false} tickMargin={8} />
+          <XAxis {...DAY_AXIS} />
           <YAxis width={32} tickLine={false} axisLine={false} />
           <Tooltip content={<ExactTimeTooltip />} />
           <Bar
@@ -117,9 +129,9 @@ const TasksChart = memo(function TasksChart({
   return (
     <ChartCard title="Daily Tasks" description="Completed vs pending tasks per day">
       <ChartContainer config={tasksChartConfig} className="h-48 w-full">
-        <BarChart accessibilityLayer data={rows as DailyStat[]}>
+        <BarChart accessibilityLayer data={rows} margin={CHART_MARGIN}>
           <CartesianGrid vertical={false} />
-          <XAxis dataKey="label" tickLine={false} axisLine={false} tickMargin={8} />
+          <XAxis {...DAY_AXIS} />
           <YAxis width={28} tickLine={false} axisLine={false} allowDecimals={false} />
           <Tooltip
             content={({ active, payload, label }) => (

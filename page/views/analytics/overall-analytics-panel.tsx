@@ -9,7 +9,7 @@ import {
 import type { DateKey } from "../../store/task";
 import { useCurrentTime, useTaskList } from "../../store/tasks-store";
 import { formatDuration, getTodayKey } from "../../store/time";
-import { mergeClassNames } from "../../widgets/merge-class-names";
+import { ToggleGroup, ToggleGroupItem } from "../../widgets/toggle-group";
 import { DailyCharts } from "./daily-charts";
 import { DateRangePicker } from "./date-range-picker";
 import { StatTiles } from "./stat-tiles";
@@ -52,25 +52,13 @@ export function OverallAnalyticsPanel() {
     <section aria-label="Overall Analytics" className="flex flex-col gap-5">
       <div className="flex flex-wrap items-center justify-between gap-3">
         <h2 className="text-base font-semibold text-foreground">Overall Analytics</h2>
-        <div className="inline-flex rounded-lg bg-muted p-1">
+        <ToggleGroup aria-label="Range" value={preset} onValueChange={choosePreset}>
           {PRESETS.map(({ value, label }) => (
-            <button
-              key={value}
-              type="button"
-              data-preset={value}
-              data-active={value === preset || undefined}
-              onClick={() => choosePreset(value)}
-              className={mergeClassNames(
-                "cursor-pointer rounded-md px-3 py-1 text-xs font-medium transition-all",
-                value === preset
-                  ? "bg-background text-foreground shadow-xs"
-                  : "text-muted-foreground hover:text-foreground",
-              )}
-            >
+            <ToggleGroupItem key={value} value={value} data-preset={value}>
               {label}
-            </button>
+            </ToggleGroupItem>
           ))}
-        </div>
+        </ToggleGroup>
       </div>
       {preset === "custom" && (
         <div className="flex gap-3">

@@ -1,10 +1,8 @@
-import { Pause, Pencil, Play, Trash } from "lucide-react";
 import { memo, useState } from "react";
 import type { Task, TaskResult } from "../../store/task";
-import { Button } from "../../widgets/button";
 import { mergeClassNames } from "../../widgets/merge-class-names";
-import { CompletionBox } from "../tasks/completion-box";
 import { RenameTaskForm } from "../tasks/rename-task-form";
+import { TaskActions } from "../tasks/task-actions";
 import { TaskTime } from "../tasks/task-time";
 
 interface PopupTaskRowProps {
@@ -55,35 +53,14 @@ export const PopupTaskRow = memo(function PopupTaskRow({
             </p>
           </div>
           <div className="flex shrink-0 items-center gap-0.5">
-            <Button
-              variant={isRunning ? "default" : "ghost"}
-              size="icon-xs"
-              aria-label={`${isRunning ? "Pause" : "Play"} ${name}`}
-              title={isRunning ? "Pause" : "Play"}
-              onClick={() => onToggleRunning(task.id)}
-            >
-              {isRunning ? <Pause /> : <Play />}
-            </Button>
-            <Button
-              variant="ghost"
-              size="icon-xs"
-              aria-label={`Rename ${name}`}
-              title="Rename"
-              onClick={() => setIsRenaming(true)}
-            >
-              <Pencil />
-            </Button>
-            <Button
-              variant="ghost"
-              size="icon-xs"
-              aria-label={`Delete ${name}`}
-              title="Delete"
-              className="text-muted-foreground hover:text-destructive"
-              onClick={() => onRequestDelete(task)}
-            >
-              <Trash />
-            </Button>
-            <CompletionBox task={task} onToggle={() => onToggleCompleted(task.id)} />
+            <TaskActions
+              task={task}
+              compact
+              onToggleRunning={onToggleRunning}
+              onStartRename={() => setIsRenaming(true)}
+              onRequestDelete={onRequestDelete}
+              onToggleCompleted={onToggleCompleted}
+            />
           </div>
         </div>
       )}

@@ -1,22 +1,15 @@
 import { ExternalLink, ListTodo, Power, X } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
-import { invoke } from "../../host-bridge";
+import { closePopupWindow, openMainWindow, quitApp } from "../../host-commands";
 import type { Task } from "../../store/task";
 import { useTaskList, useTodayKey } from "../../store/tasks-store";
 import { Button } from "../../widgets/button";
 import { AddTaskForm } from "../tasks/add-task-form";
 import { DeleteTaskDialog } from "../tasks/delete-task-dialog";
-import { useThemeChoice } from "../theme";
 import { PopupTaskRow } from "./popup-task-row";
 import { selectPopupTasks } from "./popup-tasks";
 
-/** Window commands only notify the host; a refused or failed one changes nothing here. */
-function sendCommand(command: string) {
-  invoke(command).catch(() => {});
-}
-
 export function PopupView() {
-  useThemeChoice();
   const { tasks, addTask, toggleTaskRunning, toggleTaskCompleted, renameTask, deleteTask } =
     useTaskList();
   const [awaitingDelete, setAwaitingDelete] = useState<Task | null>(null);
@@ -53,7 +46,7 @@ export function PopupView() {
           size="icon-xs"
           aria-label="Close popup"
           title="Close"
-          onClick={() => sendCommand("close_popup_window")}
+          onClick={closePopupWindow}
         >
           <X className="size-3.5" />
         </Button>
@@ -83,11 +76,7 @@ export function PopupView() {
         )}
       </div>
       <footer className="flex items-center gap-2 border-t border-border p-3">
-        <Button
-          variant="secondary"
-          className="flex-1"
-          onClick={() => sendCommand("open_main_window")}
-        >
+        <Button variant="secondary" className="flex-1" onClick={openMainWindow}>
           <ExternalLink className="size-3.5" />
           Open Full App
         </Button>
@@ -96,7 +85,7 @@ export function PopupView() {
           aria-label="Quit Norva"
           title="Quit Norva"
           className="text-muted-foreground hover:text-destructive"
-          onClick={() => sendCommand("quit_app")}
+          onClick={quitApp}
         >
           <Power className="size-3.5" />
           Quit

@@ -1,10 +1,11 @@
 import { CalendarIcon } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { formatDateLabel, getYesterdayKey, parseDateKey, toDateKey } from "../../store/time";
 import { useTodayKey } from "../../store/tasks-store";
 import { Button } from "../../widgets/button";
-import { mergeClassNames } from "../../widgets/merge-class-names";
-import { firstOfMonth, shiftMonth } from "./calendar-month";
+import { Popover, PopoverContent, PopoverTrigger } from "../../widgets/popover";
+import { ToggleGroup, ToggleGroupItem } from "../../widgets/toggle-group";
+import { firstOfMonth } from "./calendar-month";
 import { MonthCalendar } from "./month-calendar";
 
 interface DateSelectorProps {
@@ -16,56 +17,18 @@ export function DateSelector({ selectedDate, onSelectDate }: DateSelectorProps) 
   const [isOpen, setIsOpen] = useState(false);
   const [viewMonth, setViewMonth] = useState(() => firstOfMonth(parseDateKey(selectedDate)));
   const wrapperRef = useRef<HTMLDivElement>(null);
+  const calendarRef = useRef<HTMLDivElement>(null);
 
   // Read on every drawing so the buttons follow the clock past midnight.
   const todayKey = useTodayKey();
   const yesterdayKey = getYesterdayKey();
   const isOtherDate = selectedDate !== todayKey && selectedDate !== yesterdayKey;
-
-  useEffect(() => {
-    if (!isOpen) return;
-    const closeOnOutsidePress = (event: MouseEvent) => {
-      if (!wrapperRef.current?.contains(event.target as Node)) setIsOpen(false);
-    };
-    const closeOnEscape = (event: KeyboardEvent) => {
-      if (event.key === "Escape") setIsOpen(false);
-    };
-    document.addEventListener("mousedown", closeOnOutsidePress);
-    document.addEventListener("keydown", closeOnEscape);
-    return () => {
-      document.removeEventListener("mousedown", closeOnOutsidePress);
-      document.removeEventListener("keydown", closeOnEscape);
-    };
-  }, [isOpen]);
+  const pressed = isOtherDate ? null : selectedDate;
 
   const selectKey = (key: string) => {
     onSelectDate(key);
     setViewMonth(firstOfMonth(parseDateKey(key)));
     setIsOpen(false);
-  };
-
-  const toggleCalendar = () => {
-    if (!isOpen) setViewMonth(firstOfMonth(parseDateKey(selectedDate)));
-    setIsOpen(!isOpen);
-  };
-
-  const segment = (label: string, key: string) => {
-    const isSelected = selectedDate === key;
-    return (
-      <button
-        type="button"
-        aria-pressed={isSelected}
-        className={mergeClassNames(
-          "cursor-pointer rounded-md px-3 py-1 text-xs font-medium transition-colors",
-          isSelected
-            ? "bg-background text-foreground shadow-xs"
-            : "text-muted-foreground hover:text-foreground",
-        )}
-        onClick={() => selectKey(key)}
-      >
-        {label}
-      </button>
-    );
   };
 
   return (
@@ -74,32 +37,62 @@ export function DateSelector({ selectedDate, onSelectDate }: DateSelectorProps) 
       data-slot="date-selector"
       className="relative flex flex-wrap items-center justify-between gap-2"
     >
-      <div className="flex rounded-lg bg-muted p-1">
-        {segment("Today", todayKey)}
-        {segment("Yesterday", yesterdayKey)}
-      </div>
-      <Button
-        size="sm"
-        variant={isOtherDate ? "secondary" : "outline"}
-        aria-expanded={isOpen}
-        aria-label="Choose date from calendar"
-        onClick={toggleCalendar}
-      >
-        <CalendarIcon className="size-3.5" />
-        {isOtherDate ? formatDateLabel(selectedDate) : "Calendar"}
-      </Button>
-      {isOpen && (
-        <MonthCalendar
-          viewMonth={viewMonth}
-          selectedDate={selectedDate}
-          todayKey={todayKey}
-          onPreviousMonth={() => setViewMonth(shiftMonth(viewMonth, -1))}
-          onNextMonth={() => setViewMonth(shiftMonth(viewMonth, 1))}
-          onSelectDay={(day) =>
-            selectKey(toDateKey(new Date(viewMonth.getFullYear(), viewMonth.getMonth(), day)))
+      <ToggleGroup aria-label="Day" value={pressed} onValueChange={selectKey}>
+        <ToggleGroupItem value={todayKey} className="transition-colors">
+          Today
+        </ToggleGroupItem>
+        <ToggleGroupItem value={yesterdayKey} className="transition-colors">
+          Yesterday
+        </ToggleGroupItem>
+      </ToggleGroup>
+      <Popover
+        open={isOpen}
+        onOpenChange={(open, details) => {
+          // The whole selector counts as inside: its own buttons decide what a press there does.
+          const target = details.event?.target;
+          if (
+            !open &&
+            details.reason === "outside-press" &&
+            target instanceof Node &&
+            wrapperRef.current?.contains(target)
+          ) {
+            details.cancel();
+            return;
           }
-        />
-      )}
+          if (open) setViewMonth(firstOfMonth(parseDateKey(selectedDate)));
+          setIsOpen(open);
+        }}
+      >
+        <PopoverTrigger
+          render={<Button size="sm" variant={isOtherDate ? "secondary" : "outline"} />}
+          aria-label="Choose date from calendar"
+        >
+          <CalendarIcon aria-hidden="true" className="size-3.5" />
+          {isOtherDate ? formatDateLabel(selectedDate) : "Calendar"}
+        </PopoverTrigger>
+        <PopoverContent
+          anchor={wrapperRef}
+          align="end"
+          sideOffset={8}
+          aria-label="Calendar"
+          // Into the grid, on the day the kit offers first: the selected one, else today.
+          initialFocus={() =>
+            calendarRef.current?.querySelector<HTMLElement>("[role=grid] button[tabindex='0']") ??
+            true
+          }
+          className="w-64 gap-0 rounded-xl border border-border p-3 shadow-lg ring-0"
+        >
+          <div ref={calendarRef}>
+            <MonthCalendar
+              viewMonth={viewMonth}
+              selectedDate={selectedDate}
+              todayKey={todayKey}
+              onChangeMonth={setViewMonth}
+              onSelectDay={(day) => selectKey(toDateKey(day))}
+            />
+          </div>
+        </PopoverContent>
+      </Popover>
     </div>
   );
 }

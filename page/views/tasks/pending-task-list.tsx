@@ -1,5 +1,7 @@
 import { AnimatePresence, Reorder } from "motion/react";
+import { useId } from "react";
 import type { Task, TaskResult } from "../../store/task";
+import { REORDER_HINT, ReorderHintContext } from "./reorder-hint";
 import { TaskRow } from "./task-row";
 
 interface PendingTaskListProps {
@@ -17,24 +19,30 @@ interface PendingTaskListProps {
  * a drag or keyboard grab in progress must still recognise its rows.
  */
 export function PendingTaskList({ tasks, onReorder, ...rowHandlers }: PendingTaskListProps) {
+  const hintId = useId();
   const reorder = (ids: string[]) => {
     const byId = new Map(tasks.map((task) => [task.id, task]));
     onReorder(ids.flatMap((id) => byId.get(id) ?? []));
   };
 
   return (
-    <Reorder.Group
-      axis="y"
-      values={tasks.map((task) => task.id)}
-      onReorder={reorder}
-      aria-label="Pending tasks"
-      className="flex flex-col gap-2"
-    >
-      <AnimatePresence initial={false}>
-        {tasks.map((task) => (
-          <TaskRow key={task.id} task={task} allowReorder {...rowHandlers} />
-        ))}
-      </AnimatePresence>
-    </Reorder.Group>
+    <ReorderHintContext value={hintId}>
+      <p id={hintId} hidden>
+        {REORDER_HINT}
+      </p>
+      <Reorder.Group
+        axis="y"
+        values={tasks.map((task) => task.id)}
+        onReorder={reorder}
+        aria-label="Pending tasks"
+        className="flex flex-col gap-2"
+      >
+        <AnimatePresence initial={false}>
+          {tasks.map((task) => (
+            <TaskRow key={task.id} task={task} allowReorder {...rowHandlers} />
+          ))}
+        </AnimatePresence>
+      </Reorder.Group>
+    </ReorderHintContext>
   );
 }

@@ -1,5 +1,5 @@
 import { Check, X } from "lucide-react";
-import { useState, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { TaskResult } from "../../store/task";
 import { Button } from "../../widgets/button";
 import { mergeClassNames } from "../../widgets/merge-class-names";
@@ -15,6 +15,9 @@ interface RenameTaskFormProps {
 
 export function RenameTaskForm({ taskId, initialName, onRename, onDone }: RenameTaskFormProps) {
   const [name, setName] = useState(initialName);
+  const fieldRef = useRef<HTMLInputElement>(null);
+  // The form appears because the user asked to rename, so the focus follows into its field.
+  useEffect(() => fieldRef.current?.focus(), []);
   const [message, setMessage] = useState<string | null>(null);
 
   const save = () => {
@@ -39,8 +42,8 @@ export function RenameTaskForm({ taskId, initialName, onRename, onDone }: Rename
       <div data-slot="rename-task-form" className="flex items-center gap-2">
         <input
           type="text"
+          ref={fieldRef}
           value={name}
-          autoFocus
           aria-label={`New name for ${initialName}`}
           aria-invalid={message !== null}
           className={mergeClassNames(TASK_NAME_FIELD_CLASSES, "h-8 rounded-md px-2.5")}

@@ -1,11 +1,11 @@
-import { GripVertical, Pause, Pencil, Play, Trash } from "lucide-react";
+import { GripVertical } from "lucide-react";
 import { motion, Reorder, useDragControls, type DragControls } from "motion/react";
-import { memo, useState, type ReactNode } from "react";
+import { memo, useContext, useState, type ReactNode } from "react";
 import type { Task, TaskResult } from "../../store/task";
-import { Button } from "../../widgets/button";
 import { mergeClassNames } from "../../widgets/merge-class-names";
-import { CompletionBox } from "./completion-box";
 import { RenameTaskForm } from "./rename-task-form";
+import { ReorderHintContext } from "./reorder-hint";
+import { TaskActions } from "./task-actions";
 import { TaskTime } from "./task-time";
 import { ROW_AT_REST, ROW_DRAGGED, ROW_ENTER, ROW_TRANSITION } from "./row-motion";
 import { useRowLeave } from "./use-row-leave";
@@ -43,10 +43,14 @@ export const TaskRow = memo(function TaskRow({
     <div className="flex items-center justify-between gap-3">
       <div className="flex min-w-0 items-center gap-2.5">
         {allowReorder && (
+          // For the pointer only: from the keyboard the row itself is picked up and moved (the
+          // list's keyboard reordering), so the handle is no tab stop and not announced.
           <button
             type="button"
-            aria-label={`Drag to reorder ${name}`}
+            tabIndex={-1}
+            aria-hidden="true"
             title="Drag to reorder"
+            data-slot="drag-handle"
             className="cursor-grab touch-none text-muted-foreground hover:text-foreground active:cursor-grabbing"
             onPointerDown={(event) => dragControls.start(event)}
           >
@@ -78,38 +82,13 @@ export const TaskRow = memo(function TaskRow({
         >
           <TaskTime task={task} />
         </span>
-        {!completed && onToggleRunning && (
-          <Button
-            variant={isRunning ? "default" : "ghost"}
-            size="icon-sm"
-            aria-label={`${isRunning ? "Pause" : "Play"} timer for ${name}`}
-            title={isRunning ? "Pause timer" : "Play timer"}
-            onClick={() => onToggleRunning(task.id)}
-          >
-            {isRunning ? <Pause className="size-3.5" /> : <Play className="size-3.5" />}
-          </Button>
-        )}
-        <Button
-          variant="ghost"
-          size="icon-sm"
-          aria-label={`Rename ${name}`}
-          title="Rename task"
-          className="text-muted-foreground hover:text-foreground"
-          onClick={() => setIsRenaming(true)}
-        >
-          <Pencil className="size-3.5" />
-        </Button>
-        <Button
-          variant="ghost"
-          size="icon-sm"
-          aria-label={`Delete ${name}`}
-          title="Delete task"
-          className="text-muted-foreground hover:text-destructive"
-          onClick={() => onRequestDelete(task)}
-        >
-          <Trash className="size-3.5" />
-        </Button>
-        <CompletionBox task={task} onToggle={() => onToggleCompleted(task.id)} />
+        <TaskActions
+          task={task}
+          onToggleRunning={onToggleRunning}
+          onStartRename={() => setIsRenaming(true)}
+          onRequestDelete={onRequestDelete}
+          onToggleCompleted={onToggleCompleted}
+        />
       </div>
     </div>
   );
@@ -147,6 +126,7 @@ function ReorderableRow({
     <Reorder.Item
       ref={scope}
       value={id}
+      aria-describedby={useContext(ReorderHintContext)}
       data-slot="task-row"
       dragListener={false}
       dragControls={dragControls}

@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useState } from "react";
+import { createContext, useCallback, useContext, useEffect, useMemo, useState } from "react";
+import type { ReactNode } from "react";
 
 export type ThemeChoice = "light" | "dark" | "system";
 export type ResolvedTheme = "light" | "dark";
@@ -30,8 +31,18 @@ export function applyTheme(choice: ThemeChoice): void {
   document.documentElement.classList.toggle("dark", resolveTheme(choice) === "dark");
 }
 
-/** Keeps the "dark" class in step with the stored choice, the other window and the system. */
-export function useThemeChoice(): { theme: ThemeChoice; setTheme: (choice: ThemeChoice) => void } {
+interface ThemeValue {
+  theme: ThemeChoice;
+  setTheme: (choice: ThemeChoice) => void;
+}
+
+const ThemeContext = createContext<ThemeValue | null>(null);
+
+/**
+ * The window's one theme instance, at the root of both windows: it keeps the "dark" class in
+ * step with the stored choice, the other window and the system, whichever view is drawn.
+ */
+export function ThemeProvider({ children }: { children: ReactNode }) {
   const [theme, setThemeState] = useState<ThemeChoice>(readThemeChoice);
 
   useEffect(() => {
@@ -66,5 +77,13 @@ export function useThemeChoice(): { theme: ThemeChoice; setTheme: (choice: Theme
     setThemeState(choice);
   }, []);
 
-  return { theme, setTheme };
+  const value = useMemo(() => ({ theme, setTheme }), [theme, setTheme]);
+  return <ThemeContext value={value}>{children}</ThemeContext>;
+}
+
+/** The current choice and the operation that changes it; only inside `ThemeProvider`. */
+export function useThemeChoice(): ThemeValue {
+  const value = useContext(ThemeContext);
+  if (!value) throw new Error("useThemeChoice must be used within a <ThemeProvider />");
+  return value;
 }
