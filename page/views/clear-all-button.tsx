@@ -12,14 +12,27 @@ import {
   AlertDialogTitle,
 } from "../widgets/alert-dialog";
 import { Button } from "../widgets/button";
+import { backupBeforeChange } from "./settings/backups";
 
 export function ClearAllButton() {
   const { tasks, clearAllTasks } = useTaskList();
   const [open, setOpen] = useState(false);
+  const [failure, setFailure] = useState<string | null>(null);
 
+  // The list is kept as a backup first (Settings › Restore brings it back); without a backup
+  // nothing is cleared.
   const confirm = () => {
-    clearAllTasks();
-    setOpen(false);
+    setFailure(null);
+    backupBeforeChange(tasks, Date.now()).then(
+      () => {
+        clearAllTasks();
+        setOpen(false);
+      },
+      (error: unknown) =>
+        setFailure(
+          `Nothing was cleared: Norva couldn't keep a backup first (${error instanceof Error ? error.message : String(error)}).`,
+        ),
+    );
   };
 
   return (
@@ -43,6 +56,11 @@ export function ClearAllButton() {
             <AlertDialogDescription>
               This will delete all tasks and tracked time across every date.
             </AlertDialogDescription>
+            {failure !== null && (
+              <p role="alert" className="text-sm text-destructive">
+                {failure}
+              </p>
+            )}
           </AlertDialogHeader>
           <AlertDialogFooter>
             <AlertDialogCancel>Cancel</AlertDialogCancel>
