@@ -39,7 +39,7 @@ export function formatShortDayLabel(key: DateKey): string {
 }
 
 /** The range picker's button text: one label for a single day, else "start – end". */
-export function formatRangeLabel(start: DateKey, end: DateKey, now: number = Date.now()): string {
+export function formatRangeLabel(start: DateKey, end: DateKey, now: number): string {
   if (start === end) return formatDateLabel(start, now);
   return `${formatDateLabel(start, now)} \u2013 ${formatDateLabel(end, now)}`;
 }

@@ -10,7 +10,6 @@ import {
 import type { DateKey, Task } from "./task";
 import {
   getLiveElapsedSeconds,
-  getTodayKey,
   getTotalFocusSeconds,
   isValidDateKey,
   parseDateKey,
@@ -64,11 +63,11 @@ export interface DailyHoursPoint {
   totalSeconds: number;
 }
 
-/** Today's tasks split by status with their live times, `today` read from the clock by default. */
+/** Today's tasks split by status with their live times. */
 export function computeTodaySummary(
   tasks: readonly Task[],
   nowMs: number,
-  today: DateKey = getTodayKey(),
+  today: DateKey,
 ): TodaySummary {
   const pendingItems: TaskTimeItem[] = [];
   const completedItems: TaskTimeItem[] = [];
@@ -90,7 +89,7 @@ export function computeTodaySummary(
 }
 
 /** The day `days` calendar days before `now`'s local day (calendar stepping, DST-safe). */
-export function getDateKeyDaysAgo(days: number, now: number = Date.now()): DateKey {
+export function getDateKeyDaysAgo(days: number, now: number): DateKey {
   return shiftDateKey(new Date(now), -days);
 }
 

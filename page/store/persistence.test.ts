@@ -15,6 +15,9 @@ import {
 import { makeTask } from "./test-tasks";
 import { MemoryStorage } from "./test-storage";
 
+// The first-run samples are dated from this reading.
+const NOW = new Date(2025, 5, 15, 10).getTime();
+
 const STORED = {
   id: "a",
   name: "Alpha",
@@ -178,7 +181,7 @@ describe("loadTasks and saveTasks", () => {
   });
 
   it("stores and returns the sample tasks on the first run, and nothing is backed up", () => {
-    const tasks = loadTasks(storage);
+    const tasks = loadTasks(storage, NOW);
     expect(tasks.map((task) => task.id)).toEqual([
       "sample-today-1",
       "sample-today-2",
@@ -192,7 +195,7 @@ describe("loadTasks and saveTasks", () => {
   it('keeps "[]" empty instead of bringing the samples back', () => {
     saveTasks([], storage);
     expect(storage.getItem(TASKS_KEY)).toBe("[]");
-    expect(loadTasks(storage)).toEqual([]);
+    expect(loadTasks(storage, NOW)).toEqual([]);
   });
 
   it("loads the empty list when storage cannot be read", () => {
@@ -200,8 +203,8 @@ describe("loadTasks and saveTasks", () => {
     broken.getItem = () => {
       throw new DOMException("denied", "SecurityError");
     };
-    expect(loadTasks(broken)).toEqual([]);
-    expect(loadTasks(null)).toEqual([]);
+    expect(loadTasks(broken, NOW)).toEqual([]);
+    expect(loadTasks(null, NOW)).toEqual([]);
     expect(() => saveTasks([makeTask({ id: "a" })], broken)).not.toThrow();
   });
 
@@ -215,7 +218,7 @@ describe("loadTasks and saveTasks", () => {
   it("uses the page's local storage by default", () => {
     localStorage.clear();
     saveTasks([makeTask({ id: "a" })]);
-    expect(loadTasks()).toEqual([makeTask({ id: "a" })]);
+    expect(loadTasks(localStorage, NOW)).toEqual([makeTask({ id: "a" })]);
     localStorage.clear();
   });
 });
@@ -230,7 +233,7 @@ describe("backups of stored text that did not load whole", () => {
   });
 
   /** Start-up: load what is stored, then write the loaded list back. */
-  const startUp = () => saveTasks(loadTasks(storage), storage);
+  const startUp = () => saveTasks(loadTasks(storage, NOW), storage);
   const backups = () => [...storage.items.entries()].filter(([key]) => key.startsWith(BACKUP_KEY));
 
   it.each([
@@ -322,14 +325,14 @@ describe("arbitrary stored text", () => {
       fc.property(storedText, (text) => {
         const storage = new MemoryStorage();
         storage.setItem(TASKS_KEY, text);
-        const tasks = loadTasks(storage);
+        const tasks = loadTasks(storage, NOW);
         expect(tasks.every(isWellTyped)).toBe(true);
         saveTasks(tasks, storage);
         const written = storage.getItem(TASKS_KEY);
         expect(written).toBe(serializeTasks(tasks));
         if (written !== text) expect(storage.getItem(BACKUP_KEY)).toBe(text);
         // What was written reads back as the same list: a second start changes nothing.
-        expect(loadTasks(storage)).toEqual(tasks);
+        expect(loadTasks(storage, NOW)).toEqual(tasks);
       }),
       { numRuns: 500 },
     );

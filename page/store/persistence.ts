@@ -112,7 +112,7 @@ export function readStoredList(storage: Storage | null = defaultStorage()): Stor
  * The stored list. An absent key is the first run: the sample tasks are stored and returned.
  * Anything unreadable loads as the empty list, rejected elements are dropped.
  */
-export function loadTasks(storage: Storage | null = defaultStorage(), now = Date.now()): Task[] {
+export function loadTasks(storage: Storage | null, now: number): Task[] {
   const stored = readStoredList(storage);
   if (!stored.readable) return [];
   if (stored.text === null) {

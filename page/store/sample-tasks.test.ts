@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { createSampleTasks, makeSampleInterval } from "./sample-tasks";
-import { getTodayKey, parseDateKey, toDateKey } from "./time";
+import { toDateKey } from "./time";
 
 const MINUTE = 60_000;
 
@@ -82,14 +82,5 @@ describe("createSampleTasks", () => {
       [[today, 20, 0, 240]],
       [[yesterday, 10, 0, 285]],
     ]);
-  });
-
-  it("reads the clock when no reading is given", () => {
-    const today = getTodayKey();
-    const tasks = createSampleTasks();
-    expect(tasks[0]?.date).toBe(today);
-    expect(tasks[0]?.focusIntervals[0]?.start).toBe(
-      parseDateKey(today).getTime() + 9 * 60 * MINUTE,
-    );
   });
 });

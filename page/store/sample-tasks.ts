@@ -41,7 +41,7 @@ function sampleTask(
 }
 
 /** The four demonstration tasks for today and yesterday; also the first-run content. */
-export function createSampleTasks(now: number = Date.now()): Task[] {
+export function createSampleTasks(now: number): Task[] {
   const today = getTodayKey(now);
   const yesterday = getYesterdayKey(now);
   return [

@@ -315,7 +315,7 @@ describe("the selected date across midnight", () => {
     store([makeTask({ id: "a", date: TODAY, isRunning: true, startedAt: LATE })]);
     const { result } = mount();
     advance(5000);
-    expect(getTodayKey()).toBe("2025-06-16");
+    expect(getTodayKey(Date.now())).toBe("2025-06-16");
     act(() => void result.current.addTask("After midnight"));
     expect(result.current.selectedDate).toBe(TODAY);
     expect(result.current.tasks.at(-1)?.date).toBe(TODAY);

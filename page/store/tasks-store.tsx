@@ -11,6 +11,7 @@ import {
 } from "react";
 import { hasHost } from "../host-commands";
 import type { DateKey, Task, TaskResult } from "./task";
+import { startOfDay } from "date-fns";
 import { getTodayKey } from "./time";
 import {
   addTaskToList,
@@ -316,6 +317,15 @@ export function useCurrentTime(): number {
 export function useTodayKey(): DateKey {
   const clock = useViewClock();
   return useSyncExternalStore(clock.subscribe, () => getTodayKey(clock.read()));
+}
+
+/**
+ * The start of today by the store's clock: stable through the day, so the caller redraws only
+ * when the day changes. Enough for day arithmetic (yesterday, labels, ranges).
+ */
+export function useDayStart(): number {
+  const clock = useViewClock();
+  return useSyncExternalStore(clock.subscribe, () => startOfDay(clock.read()).getTime());
 }
 
 /** The clock itself, for code that follows it without redrawing (the menu-bar title). */

@@ -155,9 +155,4 @@ describe("formatDateLabel", () => {
   ])("%s is labelled %j", (key, label) => {
     expect(formatDateLabel(key, now)).toBe(label);
   });
-
-  it("reads the clock when no reading is given", () => {
-    expect(formatDateLabel(getTodayKey())).toBe("Today");
-    expect(formatDateLabel(getYesterdayKey())).toBe("Yesterday");
-  });
 });

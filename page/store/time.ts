@@ -8,7 +8,7 @@ export function toDateKey(date: Date): DateKey {
 }
 
 /** Today's key; reads the clock on every call unless a reading is passed in. */
-export function getTodayKey(now: number = Date.now()): DateKey {
+export function getTodayKey(now: number): DateKey {
   return toDateKey(new Date(now));
 }
 
@@ -17,7 +17,7 @@ export function getTodayKey(now: number = Date.now()): DateKey {
  * and daylight-saving changes cannot skip or repeat a day. Noon keeps clear of zones whose
  * clocks jump at midnight.
  */
-export function getYesterdayKey(now: number = Date.now()): DateKey {
+export function getYesterdayKey(now: number): DateKey {
   return shiftDateKey(new Date(now), -1);
 }
 
@@ -55,7 +55,7 @@ const labelFormat = new Intl.DateTimeFormat("en-IN", {
  * "Today", "Yesterday" or a date such as "5 Dec 2025". A malformed key (only loaded data can
  * hold one) is shown as its own text rather than as a rolled-over date or a thrown RangeError.
  */
-export function formatDateLabel(key: DateKey, now: number = Date.now()): string {
+export function formatDateLabel(key: DateKey, now: number): string {
   if (key === getTodayKey(now)) return "Today";
   if (key === getYesterdayKey(now)) return "Yesterday";
   if (!isValidDateKey(key)) return key;

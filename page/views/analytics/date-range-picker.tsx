@@ -6,6 +6,7 @@ import { parseDateKey, toDateKey } from "../../store/time";
 import { Button } from "../../widgets/button";
 import { Popover, PopoverContent, PopoverTrigger } from "../../widgets/popover";
 import { RangeCalendar } from "../../widgets/range-calendar";
+import { useDayStart } from "../../store/tasks-store";
 
 export interface DateRangePickerProps {
   startDate: DateKey;
@@ -21,11 +22,12 @@ export function rangeFromSelection(selection: DateRange | undefined): [DateKey, 
 }
 
 export function DateRangePicker({ startDate, endDate, onChangeRange }: DateRangePickerProps) {
+  const dayStart = useDayStart();
   return (
     <Popover>
       <PopoverTrigger render={<Button variant="outline" size="sm" />}>
         <CalendarIcon className="size-3.5" aria-hidden />
-        {formatRangeLabel(startDate, endDate)}
+        {formatRangeLabel(startDate, endDate, dayStart)}
       </PopoverTrigger>
       <PopoverContent align="start" side="bottom" className="w-auto p-0">
         <RangeCalendar

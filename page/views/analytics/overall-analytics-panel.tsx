@@ -7,7 +7,7 @@ import {
   type RangePreset,
 } from "../../store/analytics";
 import type { DateKey } from "../../store/task";
-import { useCurrentTime, useTaskList } from "../../store/tasks-store";
+import { useCurrentTime, useDayStart, useTaskList } from "../../store/tasks-store";
 import { formatDuration, getTodayKey } from "../../store/time";
 import { ToggleGroup, ToggleGroupItem } from "../../widgets/toggle-group";
 import { DailyCharts } from "./daily-charts";
@@ -29,8 +29,9 @@ export function OverallAnalyticsPanel() {
   const { tasks } = useTaskList();
   const currentTimeMs = useCurrentTime();
   const [preset, setPreset] = useState<RangePreset>("today");
+  const dayStart = useDayStart();
   const [range, setRange] = useState<Range>(() => {
-    const today = getTodayKey();
+    const today = getTodayKey(dayStart);
     return { start: today, end: today };
   });
   // The walk over every task happens once per list or range change; a tick adds live time only.
@@ -44,8 +45,8 @@ export function OverallAnalyticsPanel() {
     setPreset(next);
     // "Custom Range" keeps whatever range is shown and lets the picker change it.
     if (next === "custom") return;
-    const today = getTodayKey();
-    setRange({ start: next === "last7" ? getDateKeyDaysAgo(6) : today, end: today });
+    const today = getTodayKey(dayStart);
+    setRange({ start: next === "last7" ? getDateKeyDaysAgo(6, dayStart) : today, end: today });
   };
 
   return (

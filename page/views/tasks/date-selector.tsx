@@ -1,7 +1,7 @@
 import { CalendarIcon } from "lucide-react";
 import { useRef, useState } from "react";
 import { formatDateLabel, getYesterdayKey, parseDateKey, toDateKey } from "../../store/time";
-import { useTodayKey } from "../../store/tasks-store";
+import { useDayStart, useTodayKey } from "../../store/tasks-store";
 import { Button } from "../../widgets/button";
 import { Popover, PopoverContent, PopoverTrigger } from "../../widgets/popover";
 import { ToggleGroup, ToggleGroupItem } from "../../widgets/toggle-group";
@@ -21,7 +21,8 @@ export function DateSelector({ selectedDate, onSelectDate }: DateSelectorProps) 
 
   // Read on every drawing so the buttons follow the clock past midnight.
   const todayKey = useTodayKey();
-  const yesterdayKey = getYesterdayKey();
+  const dayStart = useDayStart();
+  const yesterdayKey = getYesterdayKey(dayStart);
   const isOtherDate = selectedDate !== todayKey && selectedDate !== yesterdayKey;
   const pressed = isOtherDate ? null : selectedDate;
 
@@ -68,7 +69,7 @@ export function DateSelector({ selectedDate, onSelectDate }: DateSelectorProps) 
           aria-label="Choose date from calendar"
         >
           <CalendarIcon aria-hidden="true" className="size-3.5" />
-          {isOtherDate ? formatDateLabel(selectedDate) : "Calendar"}
+          {isOtherDate ? formatDateLabel(selectedDate, dayStart) : "Calendar"}
         </PopoverTrigger>
         <PopoverContent
           anchor={wrapperRef}

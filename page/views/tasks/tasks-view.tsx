@@ -1,7 +1,7 @@
 import { CircleCheck, ListTodo } from "lucide-react";
 import { useState } from "react";
 import type { Task } from "../../store/task";
-import { useTaskList, useTodayKey } from "../../store/tasks-store";
+import { useDayStart, useTaskList } from "../../store/tasks-store";
 import { formatDateLabel } from "../../store/time";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../widgets/tabs";
 import { AddTaskForm } from "./add-task-form";
@@ -25,9 +25,9 @@ export function TasksView() {
     reorderPendingTasks,
   } = useTaskList();
   // "Today" and "Yesterday" move past midnight.
-  useTodayKey();
+  const dayStart = useDayStart();
   const [awaitingDelete, setAwaitingDelete] = useState<Task | null>(null);
-  const dayLabel = formatDateLabel(selectedDate);
+  const dayLabel = formatDateLabel(selectedDate, dayStart);
 
   return (
     <div data-slot="tasks-view" className="flex flex-1 flex-col gap-5">
