@@ -143,11 +143,13 @@ describe("main layout", () => {
     await page.close();
   });
 
-  // 400: the tabs take a row of their own; 460: one row, too narrow to centre the tabs exactly.
+  // 400 and 460: the tabs take a row of their own; 520: one row, too narrow to centre the tabs
+  // exactly.
   it.each([
     { width: 400, centred: true },
-    { width: 460, centred: false },
-    { width: 600, centred: true },
+    { width: 460, centred: true },
+    { width: 520, centred: false },
+    { width: 640, centred: true },
   ])(
     "keeps the title, the section tabs and the controls apart in a $width px window",
     async ({ width, centred }) => {

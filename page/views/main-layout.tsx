@@ -17,12 +17,12 @@ export function MainLayout() {
   return (
     <main className="flex min-h-screen flex-col bg-background text-foreground">
       <Tabs defaultValue="tasks" className="flex-1 gap-0">
-        {/* Below 28rem the three cells cannot sit in one row, so the tabs go to a second row. */}
-        <header className="grid grid-cols-[1fr_auto_1fr] items-center gap-x-3 gap-y-3 border-b border-border px-6 py-3 max-[28rem]:grid-cols-2">
+        {/* Below 31rem the three cells cannot sit in one row, so the tabs go to a second row. */}
+        <header className="grid grid-cols-[1fr_auto_1fr] items-center gap-x-3 gap-y-3 border-b border-border px-6 py-3 max-[31rem]:grid-cols-2">
           <h1 className="text-sm font-semibold tracking-tight text-foreground">Norva</h1>
           <TabsList
             aria-label="Main sections"
-            className="max-[28rem]:col-span-2 max-[28rem]:row-start-2 max-[28rem]:justify-self-center"
+            className="max-[31rem]:col-span-2 max-[31rem]:row-start-2 max-[31rem]:justify-self-center"
           >
             <TabsTrigger value="tasks">
               <SquareCheckBig className="size-4" />
