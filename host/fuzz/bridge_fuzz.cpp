@@ -10,13 +10,15 @@
 
 #include "../tests/fake_shell.h"
 #include "lib/assets.h"
-#include "lib/bridge_message.h"
 #include "lib/commands.h"
 #include "lib/config.h"
+#include "shell/common/assets.h"
+#include "shell/common/bridge_message.h"
 
 namespace {
 
 using norva::fakes::FakeShell;
+namespace common = norva::shell::common;
 
 void check(bool promise) {
   if (!promise) __builtin_trap();
@@ -28,12 +30,12 @@ void bridge(std::uint8_t flags, std::string_view text) {
   const std::string_view uri = text.substr(0, newline);
   const std::string_view json =
       newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
-  if (norva::is_app_address(uri, norva::config::embedded_origin)) {
+  if (common::is_app_address(uri, norva::config::embedded_origin)) {
     check(uri.starts_with(norva::config::embedded_origin));
   }
 
-  auto parsed = norva::parse_command_message(json);
-  auto* call = std::get_if<norva::CommandCall>(&parsed);
+  auto parsed = common::parse_command_message(json);
+  auto* call = std::get_if<common::CommandCall>(&parsed);
   if (!call) return;
   check(call->args.is_object());
 
@@ -54,23 +56,23 @@ void bridge(std::uint8_t flags, std::string_view text) {
 // A request path against the real table: every request gets an answer, the page document when
 // the path is unknown.
 void lookup(std::string_view path) {
-  const std::string key = norva::asset_key(path);
+  const std::string key = common::asset_key(path);
   check(!key.empty() && key.front() == '/');
-  auto response = norva::serve_asset(norva::embedded_assets, path);
+  auto response = common::serve_asset(norva::embedded_assets, path);
   check(response.has_value() && !response->body.empty() && !response->content_type.empty());
 }
 
 // A table entry holding arbitrary bytes: it decodes, or counts as missing and the page document
 // answers in its place.
 void entry(std::span<const std::uint8_t> bytes) {
-  auto decoded = norva::brotli_decode(bytes);
-  const norva::Asset* index = nullptr;
+  auto decoded = common::brotli_decode(bytes);
+  const common::Asset* index = nullptr;
   for (const auto& asset : norva::embedded_assets) {
     if (asset.path == "/index.html") index = &asset;
   }
   check(index != nullptr);
-  const norva::Asset table[] = {*index, {"/fuzzed.js", bytes}};
-  auto response = norva::serve_asset(table, "/fuzzed.js?x#y");
+  const common::Asset table[] = {*index, {"/fuzzed.js", bytes}};
+  auto response = common::serve_asset(table, "/fuzzed.js?x#y");
   check(response.has_value());
   if (decoded) {
     check(response->body == *decoded);

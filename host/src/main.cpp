@@ -1,7 +1,9 @@
-// Norva's process entry: the host's rules, handed to the GTK shell.
+// Norva's process entry: the only place where the host's rules (lib) meet a shell backend.
 #include "lib/assets.h"
 #include "lib/commands.h"
+#include "lib/config.h"
 #include "lib/lifecycle.h"
+#include "lib/menu_bar_icon.h"
 #include "shell/gtk/application.h"
 
 #ifndef NORVA_AUTOMATION
@@ -9,18 +11,28 @@
 #endif
 
 int main() {
-  const norva::shell::gtk::Hooks hooks{
+  const norva::shell::Hooks hooks{
       .setup = norva::setup_host,
       .window_event = norva::handle_window_event,
       .command = norva::handle_command,
       .reopen = norva::show_main_window,
       .terminate = norva::exit_application,
   };
-#ifdef NORVA_DEV_SERVER
-  const norva::AssetTable* assets = nullptr;
-#else
-  const norva::AssetTable* assets = &norva::embedded_assets;
+  namespace config = norva::config;
+  norva::shell::Options options{
+      .app_id = config::app_id,
+      .product_name = config::product_name,
+      .version = config::version,
+      .folder_name = config::folder_name,
+      .bridge_name = config::bridge_name,
+      .page_origin = config::page_origin,
+      .windows = {config::windows.begin(), config::windows.end()},
+      .window_icon = norva::decode_window_icon(),
+      .developer_tools = config::developer_tools,
+      .automation = NORVA_AUTOMATION != 0,
+  };
+#ifndef NORVA_DEV_SERVER
+  options.assets = norva::serve_from(norva::embedded_assets);
 #endif
-  return norva::shell::gtk::run_application(
-      hooks, {.assets = assets, .automation = NORVA_AUTOMATION != 0});
+  return norva::shell::gtk::run_application(hooks, options);
 }

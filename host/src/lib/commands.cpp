@@ -2,29 +2,21 @@
 
 #include "lib/config.h"
 #include "lib/lifecycle.h"
-#include "lib/menu_bar_icon.h"
 
 namespace norva {
 namespace {
 
+using shell::CommandError;
+
+// The item keeps its icon: an empty title only takes the text away.
 void update_menu_bar_title(shell::Shell& shell, const std::string& title) {
-  auto* item = shell.tray(config::tray_id);
-  if (!item) return;
-  if (!title.empty()) {
-    item->set_icon(std::nullopt, false);
-    item->set_title(title);
-  } else {
-    item->set_title("");
-    // Kept a template image so the icon stays drawn in the panel's own colour:
-    // a plain black icon disappears on a dark panel.
-    item->set_icon(menu_bar_icon(), /*template_image=*/true);
-  }
+  if (auto* item = shell.tray(config::tray_id)) item->set_title(title);
 }
 
 }  // namespace
 
-CommandResult handle_command(shell::Shell& shell, std::string_view name,
-                             const nlohmann::json& args) {
+shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
+                                    const nlohmann::json& args) {
   const nlohmann::json null_answer = nullptr;
   if (name == "quit_app") {
     exit_application(shell);
@@ -51,7 +43,7 @@ CommandResult handle_command(shell::Shell& shell, std::string_view name,
     update_menu_bar_title(shell, title->get<std::string>());
     return null_answer;
   }
-  return NotHandled{};
+  return shell::NotHandled{};
 }
 
 }  // namespace norva

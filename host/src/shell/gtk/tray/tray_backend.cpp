@@ -2,10 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include "shell/common/icon_pixmaps.h"
+#include "shell/common/panel_geometry.h"
 #include "shell/gtk/tray/context_menu.h"
 #include "shell/gtk/tray/dbus_menu.h"
 #include "shell/gtk/tray/panel_colours.h"
-#include "shell/gtk/tray/panel_geometry.h"
 #include "shell/gtk/tray/sni_item.h"
 #include "shell/gtk/tray/sni_watcher.h"
 #include "shell/gtk/tray/symbolic_icon.h"
@@ -22,20 +23,17 @@ constexpr guint kSampleDelayMs = 300;
 // is on the session bus, the X11 system tray otherwise, switching as hosts come and go so
 // the desktop never shows it twice.
 //
-// Linux panels differ from the menu bar the item was designed for in two ways handled here:
-// - Every icon is drawn in the panel's foreground colour from its alpha channel, template or
-//   not: a plain black icon vanishes on the dark panels common on Linux.
-// - Text cannot replace the icon everywhere. Hosts that show text (XAyatanaLabel, Title) get
-//   it beside the icon; the rest keep the icon and get the text as the tooltip. The icon is
-//   never dropped while a title shows, or the item would vanish from such hosts.
+// The icon is drawn in the panel's foreground colour from its alpha channel: a plain black
+// icon vanishes on the dark panels common on Linux. Hosts that show text (XAyatanaLabel,
+// Title) get the title beside the icon; the rest get it as the tooltip.
 class LinuxTrayItem final : public TrayItem {
  public:
-  explicit LinuxTrayItem(TrayItemSpec item_spec)
+  LinuxTrayItem(TrayItemSpec item_spec, const Options& options)
       : spec_(std::move(item_spec)),
-        icon_(spec_.icon),
+        folder_name_(options.folder_name),
         menu_(spec_.menu, [this](std::string_view entry) { choose(entry); }),
         xembed_(
-            menu_, [this](const TrayEvent& event) { report(event); },
+            options.product_name, menu_, [this](const TrayClick& click) { report(click); },
             [this] { on_xembed_layout(); }) {}
 
   ~LinuxTrayItem() override {
@@ -84,25 +82,16 @@ class LinuxTrayItem final : public TrayItem {
     return true;
   }
 
-  // A removal is ignored: the icon stays beside a title (see above), and the host never
-  // leaves the item with neither.
-  bool set_icon(const std::optional<Image>& icon, bool /*template_image*/) override {
-    if (!icon || icon == icon_) return true;
-    icon_ = icon;
-    refresh();
-    return true;
-  }
-
  private:
   bool export_sni() {
     dbus_menu_ =
         std::make_unique<DbusMenu>(spec_.menu, [this](std::string_view entry) { choose(entry); });
     SniCallbacks callbacks;
     callbacks.activate = [this](std::int32_t x, std::int32_t y) {
-      report({TrayEventKind::Click, MouseButton::Left, ButtonState::Up, sni_icon_rect(x, y)});
+      report({MouseButton::Left, sni_icon_rect(x, y)});
     };
     callbacks.secondary_activate = [this](std::int32_t x, std::int32_t y) {
-      report({TrayEventKind::Click, MouseButton::Middle, ButtonState::Up, sni_icon_rect(x, y)});
+      report({MouseButton::Middle, sni_icon_rect(x, y)});
     };
     callbacks.context_menu = [this](std::int32_t, std::int32_t) { menu_.popup_at_pointer(); };
     sni_ = std::make_unique<SniItem>(spec_.id, kDbusMenuPath, std::move(callbacks));
@@ -115,7 +104,10 @@ class LinuxTrayItem final : public TrayItem {
       dbus_menu_.reset();
       return false;
     }
-    symbolic_ = std::make_unique<SymbolicIcon>();
+    if (spec_.icon && !spec_.icon->symbolic_svg.empty()) {
+      symbolic_ = std::make_unique<SymbolicIcon>(folder_name_, spec_.icon->symbolic_name,
+                                                 spec_.icon->symbolic_svg);
+    }
     return true;
   }
 
@@ -123,8 +115,8 @@ class LinuxTrayItem final : public TrayItem {
     if (spec_.on_menu) spec_.on_menu(entry);
   }
 
-  void report(const TrayEvent& event) {
-    if (spec_.on_event) spec_.on_event(event);
+  void report(const TrayClick& click) {
+    if (spec_.on_click) spec_.on_click(click);
   }
 
   void on_hosted(bool hosted) {
@@ -170,33 +162,29 @@ class LinuxTrayItem final : public TrayItem {
   }
 
   void show_icon() {
+    if (!spec_.icon) return;  // created without one: the item shows its text alone
+    const Image& pixels = spec_.icon->pixels;
     const Rgb colour = foreground();
     if (sni_) {
       SniLook look;
-      if (icon_) {
-        for (std::uint32_t side : kPixmapSizes) {
-          look.pixmaps.emplace_back(side, tinted_argb32(*icon_, side, colour));
-        }
-        if (symbolic_ && (symbolic_dir_.empty() || symbolic_colour_ != colour)) {
-          symbolic_dir_ = symbolic_->write(colour);
-          symbolic_colour_ = colour;
-        }
-        if (!symbolic_dir_.empty()) {
-          look.icon_name = kSymbolicIconName;
-          look.icon_theme_path = symbolic_dir_;
-        }
+      for (std::uint32_t side : common::kPixmapSizes) {
+        look.pixmaps.emplace_back(side, common::tinted_argb32(pixels, side, colour));
+      }
+      if (symbolic_ && (symbolic_dir_.empty() || symbolic_colour_ != colour)) {
+        symbolic_dir_ = symbolic_->write(colour);
+        symbolic_colour_ = colour;
+      }
+      if (!symbolic_dir_.empty()) {
+        look.icon_name = symbolic_->name();
+        look.icon_theme_path = symbolic_dir_;
       }
       sni_->set_look(std::move(look));
     }
 
-    if (icon_) {
-      const int size = xembed_.size();
-      const int scale = gdk_window_get_scale_factor(gdk_get_default_root_window());
-      const auto side = static_cast<std::uint32_t>(size > 0 ? size * scale : icon_->width);
-      xembed_.set_image(tinted(*icon_, side, colour));
-    } else {
-      xembed_.set_image(std::nullopt);
-    }
+    const int size = xembed_.size();
+    const int scale = gdk_window_get_scale_factor(gdk_get_default_root_window());
+    const auto side = static_cast<std::uint32_t>(size > 0 ? size * scale : pixels.width);
+    xembed_.set_image(common::tinted(pixels, side, colour));
   }
 
   // Hosts report only the click point (root-window pixels); the rectangle comes from the
@@ -225,13 +213,13 @@ class LinuxTrayItem final : public TrayItem {
     gdk_monitor_get_geometry(monitor, &frame);
     gdk_monitor_get_workarea(monitor, &work);
     auto physical = [scale](const GdkRectangle& r) {
-      return PixelRect{r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+      return common::PixelRect{r.x * scale, r.y * scale, r.width * scale, r.height * scale};
     };
-    return icon_rect_from_point(x, y, physical(frame), physical(work));
+    return common::icon_rect_from_point(x, y, physical(frame), physical(work));
   }
 
   TrayItemSpec spec_;
-  std::optional<Image> icon_;  // the last icon set; nullopt only when there never was one
+  std::string folder_name_;
   std::string title_;
   ContextMenu menu_;
   XembedItem xembed_;
@@ -251,9 +239,10 @@ class LinuxTrayItem final : public TrayItem {
 
 }  // namespace
 
-std::variant<std::unique_ptr<TrayItem>, Error> create_tray_item(TrayItemSpec item_spec) {
+std::variant<std::unique_ptr<TrayItem>, Error> create_tray_item(TrayItemSpec item_spec,
+                                                                const Options& options) {
   if (!gdk_display_get_default()) return Error{"no display to show the tray item on"};
-  auto item = std::make_unique<LinuxTrayItem>(std::move(item_spec));
+  auto item = std::make_unique<LinuxTrayItem>(std::move(item_spec), options);
   item->start();
   return std::unique_ptr<TrayItem>(std::move(item));
 }

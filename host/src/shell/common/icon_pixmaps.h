@@ -8,7 +8,7 @@
 
 #include "shell/shell.h"
 
-namespace norva::shell::gtk {
+namespace norva::shell::common {
 
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -33,4 +33,4 @@ bool is_light(Rgb colour);
 // Black or white, whichever reads better on `background`.
 Rgb contrasting_foreground(Rgb background);
 
-}  // namespace norva::shell::gtk
+}  // namespace norva::shell::common

@@ -1,9 +1,9 @@
-#include "shell/gtk/tray/icon_pixmaps.h"
+#include "shell/common/icon_pixmaps.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace norva::shell::gtk {
+namespace norva::shell::common {
 
 std::vector<std::uint8_t> resample_alpha(const Image& image, std::uint32_t size) {
   std::vector<std::uint8_t> out(std::size_t{size} * size, 0);
@@ -70,4 +70,4 @@ Rgb contrasting_foreground(Rgb background) {
   return is_light(background) ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
 }
 
-}  // namespace norva::shell::gtk
+}  // namespace norva::shell::common
