@@ -1,18 +1,27 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles/app.css";
+import { MenuBarTitle } from "./menu-bar-title";
 import { TasksProvider } from "./store/tasks-store";
 import { isPopupWindow, loadPageView, PageRoot } from "./views/page-root";
+import { StorageNotices } from "./views/storage-notices";
+import { AwayDialog } from "./views/away/away-dialog";
 
 const root = document.getElementById("root");
 if (!root) throw new Error('The page document has no element with id "root"');
 
+const popup = isPopupWindow();
 void loadPageView().then((view) => {
   createRoot(root).render(
     <StrictMode>
       {/* The popup may stay loaded past midnight, so its store keeps to the current day. */}
-      <TasksProvider followToday={isPopupWindow()}>
+      <TasksProvider followToday={popup}>
+        <MenuBarTitle />
         <PageRoot view={view} />
+        {/* The main window is the one that asks about a restore, so it is told once. */}
+        <StorageNotices askRestore={!popup} />
+        {/* Time away is asked about once, in the main window, which the host brings forward. */}
+        {!popup && <AwayDialog />}
       </TasksProvider>
     </StrictMode>,
   );

@@ -7,13 +7,13 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev libspng-dev
-  libgtest-dev brotli libx11-dev
+  libgtest-dev brotli libx11-dev libsqlite3-dev
 )
 if [[ "${NORVA_TEST_DEPS:-0}" == 1 ]]; then
   APT_PACKAGES+=(
     xvfb openbox xdotool x11-utils imagemagick chromium dbus dbus-x11
     xfce4-panel tint2 webkit2gtk-driver clang libclang-rt-14-dev sqlite3
-    python3-gi fuse3
+    python3-gi gir1.2-gtk-3.0 fuse3 appstream desktop-file-utils
   )
 fi
 if [[ -n "${NORVA_EXTRA_APT:-}" ]]; then

@@ -32,6 +32,7 @@ vitest_suite() { # name, config
 check typecheck npx tsc -p tsconfig.json
 check lint npm run --silent lint
 check clang-format bash -c 'find host bench -name "*.cpp" -o -name "*.h" 2>/dev/null | grep -v "^build/" | xargs -r clang-format --dry-run --Werror'
+check packaging-metadata bash -c 'appstreamcli validate --no-net host/packaging/*.metainfo.xml && desktop-file-validate host/packaging/*.desktop'
 vitest_suite unit vitest.config.ts
 
 echo "== build"

@@ -299,19 +299,27 @@ export async function windowByRole(desktop: Desktop, pid: number, role: string) 
 }
 
 /** Starts Norva; with `automation`, also connects a WebDriver session to its main view. */
-export async function startApp(
-  desktop: Desktop,
-  options: { automation?: boolean; executable?: string } = {},
-): Promise<RunningApp> {
+export interface StartOptions {
+  automation?: boolean;
+  executable?: string;
+  /** Command-line arguments after the program's name. */
+  args?: string[];
+  /** Added to the desktop's environment. */
+  env?: NodeJS.ProcessEnv;
+}
+
+export async function startApp(desktop: Desktop, options: StartOptions = {}): Promise<RunningApp> {
   const executable = options.executable ?? (options.automation ? NORVA_AUTOMATION : NORVA);
   if (!existsSync(executable)) throw new Error(`${executable} is missing; run scripts/build.sh`);
-  const env = { ...desktop.env };
+  const env = { ...desktop.env, ...options.env };
   let inspectorPort = 0;
   if (options.automation) {
     inspectorPort = await freePort();
     env.WEBKIT_INSPECTOR_SERVER = `127.0.0.1:${inspectorPort}`;
   }
-  const child = track(spawn(executable, [], { env, stdio: ["ignore", "pipe", "pipe"] }));
+  const child = track(
+    spawn(executable, options.args ?? [], { env, stdio: ["ignore", "pipe", "pipe"] }),
+  );
   let output = "";
   child.stdout!.on("data", (d: Buffer) => (output += d.toString()));
   child.stderr!.on("data", (d: Buffer) => (output += d.toString()));
@@ -340,7 +348,7 @@ export interface FileDesktop {
   /** Started before the file's first test, closed after its last. */
   desktop: Desktop;
   /** Starts Norva on the desktop; it is stopped after the test that started it. */
-  launch(options?: { automation?: boolean }): Promise<RunningApp>;
+  launch(options?: StartOptions): Promise<RunningApp>;
 }
 
 /** One desktop for a whole test file, with the hooks that start it, stop programs and close it. */

@@ -1,14 +1,19 @@
 // The tray item's D-Bus contract (StatusNotifierItem + dbusmenu), with a stand-in watcher
 // and gdbus playing the tray host on a private session bus.
 import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
+import { readFile, rm } from "node:fs/promises";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
   desktopForFile,
+  NORVA,
   sleep,
   waitFor,
   windowByRole,
   windowFacts,
   type RunningApp,
+  type StartOptions,
 } from "./harness";
 import { gdbusCall, geometry, popups, startFakeWatcher } from "./tray-fixtures/tray-desktop";
 
@@ -17,7 +22,7 @@ let watcher: Awaited<ReturnType<typeof startFakeWatcher>>;
 
 const itemName = (app: RunningApp) => `org.kde.StatusNotifierItem-${app.pid}-1`;
 
-async function launch(options: { automation?: boolean } = {}) {
+async function launch(options: StartOptions = {}) {
   const app = await launchApp(options);
   await waitFor("the item to register", () => watcher.registrations().includes(itemName(app)));
   return app;
@@ -121,6 +126,42 @@ describe("the tray item on D-Bus", () => {
     expect([shown.x, shown.y]).toEqual([952, 14]);
   });
 
+  it("draws the popup square where no compositor runs (as here): no corners to see through", async () => {
+    const app = await launch();
+    await sni(app, "org.kde.StatusNotifierItem.Activate", "600", "10");
+    const shown = await waitFor("the popup", async () => {
+      const g = await popup(app);
+      return g.mapped && g;
+    });
+    const colourAt = async (x: number, y: number) =>
+      /#[0-9A-F]{6}/.exec(
+        await desktop.x("bash", [
+          "-c",
+          `import -window root png:- | convert png:- -crop 1x1+${x}+${y} +repage txt:-`,
+        ]),
+      )?.[0];
+    const { x, y, width, height } = shown;
+    // Where the panel's rounded corners would leave the window's own background, its border
+    // runs on: once drawn, each corner has the colour of the middle of the top edge.
+    const samples = () =>
+      Promise.all(
+        [
+          [x + width / 2, y],
+          [x, y],
+          [x + width - 1, y],
+          [x, y + height - 1],
+          [x + width - 1, y + height - 1],
+        ].map(([px, py]) => colourAt(px!, py!)),
+      );
+    await waitFor(
+      "the corners in the border's colour",
+      async () => new Set(await samples()).size === 1,
+      10_000,
+    );
+    await desktop.screenshot("popup-uncomposited");
+    await sni(app, "org.kde.StatusNotifierItem.Activate", "600", "10");
+  });
+
   it("pops up its own menu when the host asks with ContextMenu", async () => {
     const app = await launch();
     const before = await popups(desktop);
@@ -135,7 +176,7 @@ describe("the tray item on D-Bus", () => {
     await desktop.x("xdotool", ["key", "Escape"]);
   });
 
-  it("serves the two menu entries and quits with status 0 on Event clicked", async () => {
+  it("serves the three menu entries and quits with status 0 on Event clicked", async () => {
     const app = await launch();
     const layout = await gdbusCall(
       desktop,
@@ -150,7 +191,7 @@ describe("the tray item on D-Bus", () => {
       id: m[1] ?? "",
       label: m[2],
     }));
-    expect(entries.map((e) => e.label)).toEqual(["Open Norva", "Quit"]);
+    expect(entries.map((e) => e.label)).toEqual(["Open Norva", "Start at login", "Quit"]);
     expect(layout).not.toContain("separator");
 
     const quit = entries.find((e) => e.label === "Quit")!;
@@ -165,6 +206,45 @@ describe("the tray item on D-Bus", () => {
       "0",
     );
     expect(await app.exited).toBe(0);
+  });
+
+  it("switches start at login from its check item, showing the state of the file", async () => {
+    const app = await launch();
+    const menu = (method: string, ...args: string[]) =>
+      gdbusCall(desktop, itemName(app), "/MenuBar", `com.canonical.dbusmenu.${method}`, ...args);
+    const state = async () => /<(\d+)>/.exec(await menu("GetProperty", "2", "toggle-state"))?.[1];
+    const file = join(desktop.env.XDG_CONFIG_HOME!, "autostart/dev.norva.Norva.desktop");
+
+    expect(await menu("GetProperty", "2", "toggle-type")).toContain("'checkmark'");
+    expect(await state()).toBe("0");
+    await menu("Event", "2", "clicked", '<"">', "0");
+    await waitFor("the autostart entry", () => existsSync(file));
+    expect(await readFile(file, "utf8")).toContain(`\nExec=${NORVA} --hidden\n`);
+    await waitFor("the check mark", async () => (await state()) === "1");
+
+    // Removed by hand: the host learns it when it next opens the menu.
+    await rm(file);
+    expect(await menu("AboutToShow", "0")).toContain("true");
+    expect(await state()).toBe("0");
+  });
+
+  it("starts hidden from login; a start by the user shows main", async () => {
+    const app = await launch({ args: ["--hidden"] });
+    // The windows exist before the item registers: main would be mapped by now.
+    const main = await windowByRole(desktop, app.pid, "main");
+    expect(main).toMatchObject({ mapped: false });
+    expect((await popup(app)).mapped).toBe(false);
+
+    // A second start at login changes nothing; one by the user brings main forward.
+    const again = await launchApp({ args: ["--hidden"] });
+    expect(await again.exited).toBe(0);
+    expect((await windowByRole(desktop, app.pid, "main"))?.mapped).toBe(false);
+    const user = await launchApp();
+    expect(await user.exited).toBe(0);
+    await waitFor(
+      "main to show",
+      async () => (await windowByRole(desktop, app.pid, "main"))?.mapped,
+    );
   });
 
   it("labels the item with the running timer every second and clears it after a pause", async () => {
@@ -208,13 +288,51 @@ describe("the tray item on D-Bus", () => {
     expect(seconds.length).toBeGreaterThanOrEqual(3);
     seconds.slice(1).forEach((s, i) => expect(s - seconds[i]!).toBe(1));
     expect(await property(app, "Title")).toMatch(/^● Tray test · /);
-    // The icon stays beside the text: hosts that cannot show text still show the item.
-    expect(await property(app, "IconName")).toBe("norva-symbolic");
+    // The icon stays beside the text, hosts that cannot show text still show the item, but
+    // it is the running icon, given only as pixmaps (a host prefers a name when it has one).
+    expect(await property(app, "IconName")).toBe("");
+    const pixmaps = await sni(
+      app,
+      "org.freedesktop.DBus.Properties.Get",
+      "org.kde.StatusNotifierItem",
+      "IconPixmap",
+    );
+    for (const side of [16, 22, 24, 32, 48, 64]) expect(pixmaps).toContain(`(${side}, ${side}, [`);
+    // 0x10b981, the running emerald, as A R G B bytes.
+    expect(pixmaps).toMatch(/0xff, 0x10, 0xb9, 0x81/);
+
+    // The tooltip carries the title, except while the popup is open over the item.
+    const tooltip = () =>
+      sni(app, "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip");
+    expect(await tooltip()).toContain("● Tray test · ");
+    await sni(app, "org.kde.StatusNotifierItem.Activate", "600", "10");
+    await waitFor("the popup", async () => (await popup(app)).mapped);
+    expect(await tooltip()).not.toContain("Tray test");
+    await sni(app, "org.kde.StatusNotifierItem.Activate", "600", "10");
+    await waitFor("the popup to hide", async () => !(await popup(app)).mapped);
+    await waitFor("the tooltip back", async () => (await tooltip()).includes("● Tray test · "));
+    // And while the host shows the menu.
+    const menuEvent = (event: string) =>
+      gdbusCall(
+        desktop,
+        itemName(app),
+        "/MenuBar",
+        "com.canonical.dbusmenu.Event",
+        "0",
+        event,
+        '<"">',
+        "0",
+      );
+    await menuEvent("opened");
+    expect(await tooltip()).not.toContain("Tray test");
+    await menuEvent("closed");
+    expect(await tooltip()).toContain("● Tray test · ");
 
     await driver.execute(
       `document.querySelector('[aria-label="Pause timer for Tray test"]').click();`,
     );
     await waitFor("the label to clear", async () => (await property(app, "XAyatanaLabel")) === "");
     expect(await property(app, "Title")).toBe("");
+    expect(await property(app, "IconName")).toBe("norva-symbolic");
   });
 });

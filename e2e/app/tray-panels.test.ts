@@ -1,9 +1,12 @@
 // The tray item in real panels under Xvfb: xfce4-panel (StatusNotifierItem, panel at the
 // top) and tint2 (X11 tray only, panel at the bottom), each light and dark. Clicks go
 // through xdotool, as a user's would.
+import { existsSync } from "node:fs";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
   killEverything,
+  sleep,
   startApp,
   startDesktop,
   waitFor,
@@ -90,6 +93,46 @@ async function click(desktop: Desktop, at: { x: number; y: number }, button: 1 |
   ]);
 }
 
+/** Pixels of `box` on the screen, saved as a PNG to compare. */
+async function grab(desktop: Desktop, box: Box, name: string) {
+  const file = join(desktop.home, `${name}.png`);
+  const crop = `${box.width}x${box.height}+${box.x}+${box.y}`;
+  await desktop.x("bash", [
+    "-c",
+    `import -window root png:- | convert png:- -crop ${crop} +repage ${file}`,
+  ]);
+  return file;
+}
+
+/** How many pixels differ between two grabs of the same box. */
+async function differingPixels(desktop: Desktop, a: string, b: string) {
+  // compare exits 1 when the images differ; the count goes to stderr.
+  const out = await desktop.x("bash", ["-c", `compare -metric AE ${a} ${b} null: 2>&1 || true`]);
+  return Number(out.trim().split(/\s/)[0]);
+}
+
+/** Seeds one task for today in the main page and starts (or pauses) its timer. */
+async function seedTask(app: RunningApp) {
+  await app.driver!.execute(`
+    const d = new Date();
+    const date = [d.getFullYear(), String(d.getMonth() + 1).padStart(2, "0"),
+                  String(d.getDate()).padStart(2, "0")].join("-");
+    localStorage.setItem("norva-tasks", JSON.stringify([{ id: "panel-test", name: "Panel test",
+      date, completed: false, totalFocusTime: 0, isRunning: false, startedAt: null,
+      focusIntervals: [] }]));
+    setTimeout(() => location.reload(), 0);`);
+}
+
+async function pressTimer(app: RunningApp, label: "Play" | "Pause") {
+  await waitFor(`the ${label} button`, () =>
+    app.driver!.execute<boolean>(
+      `const b = document.querySelector('[aria-label="${label} timer for Panel test"]');
+       if (b) b.click();
+       return !!b;`,
+    ),
+  );
+}
+
 /** Right-clicks the icon and returns the menu window that opens. */
 async function openMenu(desktop: Desktop, icon: Box) {
   const before = await popups(desktop);
@@ -111,7 +154,7 @@ describe.each(panels)("the tray item in $name", (panel) => {
   beforeAll(async () => {
     desktop = await startDesktop();
     host = await panel.start(desktop);
-    app = await startApp(desktop);
+    app = await startApp(desktop, { automation: true });
     icon = await waitFor("the icon in the panel", async () => {
       if (panel.route === "xembed") return xembedIcon(desktop, app);
       const bar = await windowOfClass(desktop, "xfce4-panel");
@@ -168,6 +211,38 @@ describe.each(panels)("the tray item in $name", (panel) => {
     await waitFor("the popup to hide", async () => !(await popupWindow(desktop, app)).mapped);
   });
 
+  it("shows a running timer in the icon itself, and no tooltip over the popup", async () => {
+    // A little around the idle drawing, where the running one may reach.
+    const slot = { x: icon.x - 2, y: icon.y - 2, width: icon.width + 4, height: icon.height + 4 };
+    const idle = await grab(desktop, slot, "idle");
+    await seedTask(app);
+    await pressTimer(app, "Play");
+    const name = `tray-${panel.route}-${panel.dark ? "dark" : "light"}`;
+    const changed = await waitFor("the running icon", async () => {
+      const n = await differingPixels(desktop, idle, await grab(desktop, slot, "running"));
+      return n > slot.width * slot.height * 0.15 && n;
+    });
+    expect(changed).toBeGreaterThan(0);
+    await desktop.screenshot(`${name}-running`);
+
+    // The pointer rests on the icon after the click that opens the popup.
+    const before = await popups(desktop);
+    await click(desktop, centre(icon), 1);
+    await waitFor("the popup", async () => (await popupWindow(desktop, app)).mapped);
+    await sleep(2500);
+    const opened = [...(await popups(desktop)).keys()].filter((id) => !before.has(id));
+    await desktop.screenshot(`${name}-running-popup`);
+    expect(opened).toEqual([]);
+    await click(desktop, centre(icon), 1);
+    await waitFor("the popup to hide", async () => !(await popupWindow(desktop, app)).mapped);
+
+    await pressTimer(app, "Pause");
+    await waitFor("the idle icon again", async () => {
+      const n = await differingPixels(desktop, idle, await grab(desktop, slot, "paused"));
+      return n < slot.width * slot.height * 0.02;
+    });
+  });
+
   it.runIf(panel.route === "xembed")(
     "leaves the X11 tray while a StatusNotifierItem host is on the bus, and comes back",
     async () => {
@@ -184,7 +259,7 @@ describe.each(panels)("the tray item in $name", (panel) => {
     },
   );
 
-  it("opens the menu on a right click: Open Norva above Quit; Quit exits 0", async () => {
+  it("opens the menu on a right click: Open Norva, Start at login, Quit; Quit exits 0", async () => {
     const main = (await windowByRole(desktop, app.pid, "main"))!;
     // Alt+F4 makes openbox ask main to close; it hides.
     await desktop.x("xdotool", ["windowactivate", "--sync", main.id, "key", "alt+F4"]);
@@ -193,11 +268,24 @@ describe.each(panels)("the tray item in $name", (panel) => {
     let menu = await openMenu(desktop, icon);
     await desktop.screenshot(`tray-${panel.route}-${panel.dark ? "dark" : "light"}-menu`);
     expect((await popupWindow(desktop, app)).mapped).toBe(false);
-    await click(desktop, { x: menu.x + menu.width / 2, y: menu.y + menu.height * 0.3 }, 1);
+    const entry = (menu: Box, n: number) => ({
+      x: menu.x + menu.width / 2,
+      y: menu.y + (menu.height * (2 * n + 1)) / 6,
+    });
+    await click(desktop, entry(menu, 0), 1);
     await waitFor("main to show", async () => (await geometry(desktop, main.id)).mapped);
 
     menu = await openMenu(desktop, icon);
-    await click(desktop, { x: menu.x + menu.width / 2, y: menu.y + menu.height * 0.7 }, 1);
+    await click(desktop, entry(menu, 1), 1);
+    const autostart = join(desktop.env.XDG_CONFIG_HOME!, "autostart/dev.norva.Norva.desktop");
+    await waitFor("the autostart entry", () => existsSync(autostart));
+    menu = await openMenu(desktop, icon);
+    await desktop.screenshot(`tray-${panel.route}-${panel.dark ? "dark" : "light"}-menu-checked`);
+    await click(desktop, entry(menu, 1), 1);
+    await waitFor("the autostart entry to go", () => !existsSync(autostart));
+
+    menu = await openMenu(desktop, icon);
+    await click(desktop, entry(menu, 2), 1);
     expect(await app.exited).toBe(0);
   });
 });

@@ -58,7 +58,9 @@ export async function startSession(options: SessionOptions = {}): Promise<Sessio
   // Pages are opened from the profile's first, blank page, each in a window of its own as the
   // app's two windows are. Chromium draws only the front tab of a window: a page in a tab behind
   // another got about one frame a second while it animated, so its dialogs took seconds to open
-  // and close and clicks on them timed out.
+  // and close and clicks on them timed out. The windows keep their opener, so all pages of the
+  // app share one renderer process and one event loop, as the app's related web views share one
+  // web process: a page's read, change and write of the list never interleaves with another's.
   const launcher = context.pages()[0] ?? (await context.newPage());
   return {
     context,
@@ -68,7 +70,7 @@ export async function startSession(options: SessionOptions = {}): Promise<Sessio
         context.waitForEvent("page"),
         launcher.evaluate(([url, features]) => void window.open(url, "_blank", features), [
           baseUrl + path,
-          `popup,noopener,width=${width},height=${height}`,
+          `popup,width=${width},height=${height}`,
         ] as const),
       ]);
       await page.waitForLoadState("load");

@@ -1,6 +1,6 @@
 // Two windows racing over one task list: the main page and the popup page in one Chromium
-// context apply random operations at the same moments. Last write wins, so a change may be lost,
-// but afterwards both windows must show exactly the stored list and the list must be whole.
+// context apply random operations at the same moments. No change may be lost: every task added
+// is stored unless a delete took it, and afterwards both windows show exactly the stored list.
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startSession, type Session } from "./harness";
@@ -55,14 +55,23 @@ async function visibleNames(page: Page, window: WindowLabel) {
   return page.locator(`[aria-label="${listOf[window]}"] [data-slot="task-name"]`).allTextContents();
 }
 
-/** One operation through the window's real controls; rejects when its row left under it. */
-async function operate(window: WindowLabel, pick: () => number, counter: number): Promise<string> {
+/**
+ * One operation through the window's real controls; rejects when its row left under it. Answers
+ * what was done and to which task (for an add, the name given).
+ */
+async function operate(
+  window: WindowLabel,
+  pick: () => number,
+  counter: number,
+): Promise<{ label: string; operation: string; task: string }> {
   const page = window === "main" ? main : popup;
   const names = await visibleNames(page, window);
   const choice = (list: readonly string[]) => list[Math.floor(pick() * list.length)]!;
   const target = names.length > 0 ? choice(names) : undefined;
   let operation = choice(OPERATIONS);
   if (!target || (operation === "reorder" && window === "popup")) operation = "add";
+  // A delete that times out half-way may still have deleted: it is noted before it starts.
+  if (operation === "delete") deleteAttempts.add(baseName(target!));
   const button = (label: string) => page.getByRole("button", { name: label, exact: true });
   const options = { timeout: STEP_MS };
   switch (operation) {
@@ -104,8 +113,15 @@ async function operate(window: WindowLabel, pick: () => number, counter: number)
       break;
     }
   }
-  return `${window}:${operation}`;
+  const task = operation === "add" ? `${window} ${counter}` : target!;
+  return { label: `${window}:${operation}`, operation, task };
 }
+
+/** A task's name as added: renames keep it and append " ·<n>". */
+const baseName = (name: string) => name.split(" ·")[0]!;
+
+/** Tasks some window set out to delete, by name as added. */
+const deleteAttempts = new Set<string>();
 
 const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
@@ -136,13 +152,18 @@ it("interleaved operations from both windows leave one whole list that both show
   const pickMain = random(SEED);
   const pickPopup = random(SEED + 1);
   const done: string[] = [];
+  const added = new Set<string>();
   for (let round = 0; round < ROUNDS; round++) {
     // Both windows act at the same moment.
     const results = await Promise.allSettled([
       operate("main", pickMain, round * 2),
       operate("popup", pickPopup, round * 2 + 1),
     ]);
-    for (const result of results) if (result.status === "fulfilled") done.push(result.value);
+    for (const result of results) {
+      if (result.status !== "fulfilled") continue;
+      done.push(result.value.label);
+      if (result.value.operation === "add") added.add(result.value.task);
+    }
     await Promise.all([tidy(main), tidy(popup)]);
     if (round % 10 === 9) checkInvariants(await storedTasks(main));
   }
@@ -201,6 +222,11 @@ it("interleaved operations from both windows leave one whole list that both show
 
   const stored = await storedTasks(main);
   checkInvariants(stored);
+  // An add whose name is already taken that day is refused with a message: those ran as duplicates
+  // only in rounds where both windows added the same name, which the counters rule out.
+  const storedNames = new Set(stored.map((t) => baseName(t.name)));
+  const lost = [...added].filter((name) => !storedNames.has(name) && !deleteAttempts.has(name));
+  expect(lost, `seed ${SEED}: adds lost`).toEqual([]);
   const completedToday = stored.filter((t) => t.date === dayKey(0) && t.completed).length;
   expect(await main.getByRole("tab", { name: /^Completed/ }).textContent()).toBe(
     `Completed (${completedToday})`,

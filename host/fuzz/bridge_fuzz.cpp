@@ -1,8 +1,12 @@
 // libFuzzer target over what the host reads from a page: command messages (decoding, the origin
-// check, dispatch to the four commands) and request paths looked up in the embedded page table.
+// check, dispatch to the host's commands) and request paths looked up in the embedded page table.
 // A crash, a sanitizer report or a broken promise below (__builtin_trap) is a finding.
+#include <stdlib.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,10 +48,17 @@ void bridge(std::uint8_t flags, std::string_view text) {
   if (flags & 2) shell.add_window(std::string(norva::config::popup_window));
   if (flags & 4) shell.add_tray();
   shell.exit_accepted = (flags & 8) != 0;
+  norva::RestoreNotice notice;
   try {
-    auto result = norva::handle_command(shell, call->name, call->args);
-    // Every command that ran answers null.
-    if (auto* answer = std::get_if<nlohmann::json>(&result)) check(answer->is_null());
+    auto result = norva::handle_command(shell, call->name, call->args, notice);
+    // Every command that ran answers null, but start at login's state.
+    if (auto* answer = std::get_if<nlohmann::json>(&result)) {
+      if (call->name.ends_with("_start_at_login")) {
+        check(answer->size() == 1 && answer->value("enabled", nlohmann::json()).is_boolean());
+      } else {
+        check(answer->is_null());
+      }
+    }
   } catch (const FakeShell::ExitNow& exit) {
     check(exit.status == 0);  // quit_app when the loop cannot be asked to end
   }
@@ -82,6 +93,22 @@ void entry(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
+
+// The start-at-login commands write the user's autostart folder: point them at a folder of
+// the run's own, removed when the run ends.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static char folder[] = "/tmp/norva-fuzz-XXXXXX";
+  if (!mkdtemp(folder)) {
+    std::perror("norva fuzz: no folder for the autostart entry");
+    std::abort();
+  }
+  setenv("XDG_CONFIG_HOME", folder, 1);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

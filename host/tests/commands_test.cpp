@@ -121,5 +121,24 @@ TEST(HandleCommand, FailingWindowOperationsStillAnswerNull) {
   EXPECT_EQ(world.shell.log, (Log{"popup.hide", "main.show", "main.focus"}));
 }
 
+// The main window asks on every load; only the first ask after a restore hears of it, and the
+// run's other commands go through as before.
+TEST(HandleCommand, TakeRestoreNoticeAnswersOnceAfterARestore) {
+  World world;
+  RestoreNotice notice;
+  EXPECT_TRUE(
+      answered_null(handle_command(world.shell, "take_restore_notice", json::object(), notice)));
+  notice.set(1'700'000'000'000);
+  auto first = handle_command(world.shell, "take_restore_notice", json::object(), notice);
+  ASSERT_TRUE(std::holds_alternative<json>(first));
+  EXPECT_EQ(std::get<json>(first), (json{{"restoredFrom", 1'700'000'000'000}}));
+  EXPECT_TRUE(
+      answered_null(handle_command(world.shell, "take_restore_notice", json::object(), notice)));
+
+  EXPECT_TRUE(
+      answered_null(handle_command(world.shell, "open_main_window", json::object(), notice)));
+  EXPECT_EQ(world.shell.log, (Log{"popup.hide", "main.show", "main.focus"}));
+}
+
 }  // namespace
 }  // namespace norva

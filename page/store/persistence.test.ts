@@ -13,31 +13,7 @@ import {
   serializeTasks,
 } from "./persistence";
 import { makeTask } from "./test-tasks";
-
-/** An in-memory Storage whose writes can be made to fail, as a full quota does. */
-class MemoryStorage implements Storage {
-  readonly items = new Map<string, string>();
-  failWrites: (key: string) => boolean = () => false;
-  get length() {
-    return this.items.size;
-  }
-  clear() {
-    this.items.clear();
-  }
-  getItem(key: string) {
-    return this.items.get(key) ?? null;
-  }
-  key(index: number) {
-    return [...this.items.keys()][index] ?? null;
-  }
-  removeItem(key: string) {
-    this.items.delete(key);
-  }
-  setItem(key: string, value: string) {
-    if (this.failWrites(key)) throw new DOMException("full", "QuotaExceededError");
-    this.items.set(key, value);
-  }
-}
+import { MemoryStorage } from "./test-storage";
 
 const STORED = {
   id: "a",
@@ -162,6 +138,14 @@ describe("parseStoredTasks", () => {
         { ...STORED, id: "c" },
       ]),
       [STORED, { ...STORED, id: "c" }],
+    ],
+    [
+      "numbers beyond the double range, which would not survive a save",
+      JSON.stringify([STORED])
+        .replace('"totalFocusTime":42', '"totalFocusTime":1e999')
+        .replace('"startedAt":null', '"startedAt":-1e999')
+        .replace('"end":2', '"end":1e999'),
+      [{ ...STORED, totalFocusTime: 0, startedAt: null, focusIntervals: [] }],
     ],
   ])("%s", (_label, text, expected) => {
     expect(parseStoredTasks(text)).toEqual(expected);

@@ -16,6 +16,10 @@ type StoredObject = Record<string, unknown>;
 const isObject = (value: unknown): value is StoredObject =>
   typeof value === "object" && value !== null;
 
+// JSON.parse reads 1e999 as Infinity, which JSON.stringify writes back as null: a stored number
+// that is not finite would show one thing now and another after a restart.
+const isFiniteNumber = (value: unknown): value is number => Number.isFinite(value);
+
 /** The page's local storage, or null where the web view denies it. */
 function defaultStorage(): Storage | null {
   try {
@@ -32,7 +36,7 @@ export function sanitizeIntervals(value: unknown): FocusInterval[] {
   for (const item of value) {
     if (!isObject(item)) continue;
     const { start, end } = item;
-    if (typeof start === "number" && typeof end === "number" && end >= start) {
+    if (isFiniteNumber(start) && isFiniteNumber(end) && end >= start) {
       intervals.push({ start, end });
     }
   }
@@ -52,9 +56,9 @@ export function sanitizeTask(value: unknown): Task | null {
     name,
     date,
     completed: value.completed === true,
-    totalFocusTime: typeof value.totalFocusTime === "number" ? value.totalFocusTime : 0,
+    totalFocusTime: isFiniteNumber(value.totalFocusTime) ? value.totalFocusTime : 0,
     isRunning: value.isRunning === true,
-    startedAt: typeof value.startedAt === "number" ? value.startedAt : null,
+    startedAt: isFiniteNumber(value.startedAt) ? value.startedAt : null,
     focusIntervals: sanitizeIntervals(value.focusIntervals),
   };
 }
@@ -87,34 +91,46 @@ export function serializeTasks(tasks: readonly Task[]): string {
   );
 }
 
+/** What "norva-tasks" holds now: its text (null when absent) and the tasks readable from it. */
+export type StoredList =
+  | { readable: true; text: string | null; tasks: Task[] }
+  | { readable: false; failure: SaveFailure };
+
+/** Reads the stored list without writing anything. */
+export function readStoredList(storage: Storage | null = defaultStorage()): StoredList {
+  if (storage === null) return { readable: false, failure: unavailable("it is turned off") };
+  let text: string | null;
+  try {
+    text = storage.getItem(TASKS_KEY);
+  } catch (error) {
+    return { readable: false, failure: describeFailure(error) };
+  }
+  return { readable: true, text, tasks: text === null ? [] : parseStoredTasks(text) };
+}
+
 /**
  * The stored list. An absent key is the first run: the sample tasks are stored and returned.
  * Anything unreadable loads as the empty list, rejected elements are dropped.
  */
-export function loadTasks(storage: Storage | null = defaultStorage()): Task[] {
-  let text: string | null;
-  try {
-    if (storage === null) return [];
-    text = storage.getItem(TASKS_KEY);
-  } catch {
-    return [];
-  }
-  if (text === null) {
-    const samples = createSampleTasks();
+export function loadTasks(storage: Storage | null = defaultStorage(), now = Date.now()): Task[] {
+  const stored = readStoredList(storage);
+  if (!stored.readable) return [];
+  if (stored.text === null) {
+    const samples = createSampleTasks(now);
     saveTasks(samples, storage);
     return samples;
   }
-  return parseStoredTasks(text);
+  return stored.tasks;
 }
 
 /**
  * Keeps `text` under the first backup key that is free or already holds it. Returns false when
  * it could not be kept (storage full or unavailable).
  */
-export function keepBackup(text: string, storage: Storage): boolean {
+export function keepBackup(text: string, storage: Storage, baseKey = BACKUP_KEY): boolean {
   try {
     for (let n = 1; n <= MAX_BACKUPS; n++) {
-      const key = n === 1 ? BACKUP_KEY : `${BACKUP_KEY}-${n}`;
+      const key = n === 1 ? baseKey : `${baseKey}-${n}`;
       const kept = storage.getItem(key);
       if (kept === text) return true;
       if (kept === null) {
@@ -123,9 +139,47 @@ export function keepBackup(text: string, storage: Storage): boolean {
       }
     }
   } catch {
-    // Full or unavailable storage: report that nothing was kept.
+    // Full or unavailable storage: the caller decides what an unkept copy means.
   }
   return false;
+}
+
+/** Why a save did not happen, in words the notice can show after "Norva can't save your changes: ". */
+export interface SaveFailure {
+  kind: "quota" | "unavailable" | "unkept";
+  reason: string;
+}
+
+export type SaveResult = { saved: true } | { saved: false; failure: SaveFailure };
+
+const unavailable = (detail: string): SaveFailure => ({
+  kind: "unavailable",
+  reason: `the browser storage is not available (${detail})`,
+});
+
+function isQuotaError(error: unknown): boolean {
+  // WebKit and Chromium name it; older engines only give the legacy code 22.
+  return (
+    error instanceof DOMException && (error.name === "QuotaExceededError" || error.code === 22)
+  );
+}
+
+function describeFailure(error: unknown): SaveFailure {
+  if (isQuotaError(error)) {
+    return { kind: "quota", reason: "the task list has reached the storage limit" };
+  }
+  // A DOMException is not an Error in every engine, but always has a message.
+  const message = (error as { message?: unknown } | null)?.message;
+  return unavailable(typeof message === "string" ? message : String(error));
+}
+
+export interface SaveOptions {
+  /**
+   * Stored text known to be kept outside local storage (the host copies the storage database at
+   * every start, so the text read at start-up is in that copy): when local storage has no room
+   * for a backup key, it may still be written over.
+   */
+  keptElsewhere?: string | null;
 }
 
 // The text each storage was last seen holding in clean form, so a save after our own write
@@ -133,26 +187,41 @@ export function keepBackup(text: string, storage: Storage): boolean {
 const knownClean = new WeakMap<Storage, string>();
 
 /**
- * Writes the list under "norva-tasks". Stored text that would not survive a load and save
- * unchanged (not JSON, not an array, dropped or retyped elements) is first copied aside with
- * `keepBackup`; when that copy cannot be made the write is skipped, so the text is never lost.
- * Failures are ignored: memory stays authoritative and the next change tries again.
+ * Writes the list under "norva-tasks" and says whether it did. Stored text that would not
+ * survive a load and save unchanged (not JSON, not an array, dropped or retyped elements) is
+ * first copied aside with `keepBackup`; when no copy can be made and the text is not kept
+ * elsewhere, nothing is written and the failure says why, so that text is never lost.
  */
 export function saveTasks(
   tasks: readonly Task[],
   storage: Storage | null = defaultStorage(),
-): void {
-  if (storage === null) return;
+  options: SaveOptions = {},
+): SaveResult {
+  if (storage === null) return { saved: false, failure: unavailable("it is turned off") };
   try {
     const text = serializeTasks(tasks);
     const stored = storage.getItem(TASKS_KEY);
     if (stored !== null && stored !== text && stored !== knownClean.get(storage)) {
-      if (!isCleanStoredText(stored) && !keepBackup(stored, storage)) return;
+      if (
+        !isCleanStoredText(stored) &&
+        !keepBackup(stored, storage) &&
+        stored !== options.keptElsewhere
+      ) {
+        return {
+          saved: false,
+          failure: {
+            kind: "unkept",
+            reason:
+              "the list stored before could not be read whole and there is no room to keep a copy of it",
+          },
+        };
+      }
     }
     storage.setItem(TASKS_KEY, text);
     knownClean.set(storage, text);
-  } catch {
-    // Storage full or unavailable: keep working from memory.
+    return { saved: true };
+  } catch (error) {
+    return { saved: false, failure: describeFailure(error) };
   }
 }
 

@@ -3,7 +3,8 @@ import { StrictMode, type ReactNode } from "react";
 import { act, render, renderHook } from "@testing-library/react";
 import type { Task } from "./task";
 import { BACKUP_KEY, TASKS_KEY, serializeTasks } from "./persistence";
-import { TasksProvider, useTasks } from "./tasks-store";
+import { TasksProvider, useTasks, useTodayKey } from "./tasks-store";
+import { MenuBarTitle } from "../menu-bar-title";
 import { makeTask } from "./test-tasks";
 import { getTodayKey } from "./time";
 
@@ -42,7 +43,10 @@ function store(tasks: Task[]): void {
 
 function mount(props: { followToday?: boolean } = {}) {
   const wrapper = ({ children }: { children: ReactNode }) => (
-    <TasksProvider {...props}>{children}</TasksProvider>
+    <TasksProvider {...props}>
+      <MenuBarTitle />
+      {children}
+    </TasksProvider>
   );
   return renderHook(() => useTasks(), { wrapper });
 }
@@ -276,16 +280,6 @@ describe("changes from the other window", () => {
     advance(1000);
     expect(titles.at(-1)).toBe("● Shared · 00:00:03");
   });
-
-  it("stops listening once unmounted", () => {
-    store([]);
-    const { result, unmount } = mount();
-    const before = result.current.tasks;
-    unmount();
-    store([makeTask({ id: "x" })]);
-    window.dispatchEvent(new StorageEvent("storage", { key: TASKS_KEY }));
-    expect(result.current.tasks).toBe(before);
-  });
 });
 
 describe("the selected date across midnight", () => {
@@ -319,5 +313,22 @@ describe("the selected date across midnight", () => {
     const { result } = mount({ followToday: true });
     advance(3000);
     expect(result.current.selectedDate).toBe("2025-06-16");
+  });
+
+  it("moves today past midnight while no timer runs, in both kinds of window", () => {
+    vi.setSystemTime(LATE);
+    store([makeTask({ id: "a", date: TODAY })]);
+    const wrapper = ({ children }: { children: ReactNode }) => (
+      <TasksProvider followToday>{children}</TasksProvider>
+    );
+    const popup = renderHook(() => ({ store: useTasks(), today: useTodayKey() }), { wrapper });
+    const main = renderHook(() => ({ store: useTasks(), today: useTodayKey() }), {
+      wrapper: ({ children }: { children: ReactNode }) => <TasksProvider>{children}</TasksProvider>,
+    });
+    advance(3000);
+    expect(popup.result.current.today).toBe("2025-06-16");
+    expect(popup.result.current.store.selectedDate).toBe("2025-06-16");
+    expect(main.result.current.today).toBe("2025-06-16");
+    expect(main.result.current.store.selectedDate).toBe(TODAY);
   });
 });

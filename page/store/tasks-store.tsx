@@ -3,16 +3,15 @@ import {
   useCallback,
   useContext,
   useEffect,
-  useLayoutEffect,
   useMemo,
   useRef,
   useState,
   useSyncExternalStore,
   type ReactNode,
 } from "react";
-import { invoke } from "../host-bridge";
+import { hasHost } from "../host-commands";
 import type { DateKey, Task, TaskResult } from "./task";
-import { formatDuration, getTodayKey, getTotalFocusSeconds } from "./time";
+import { getTodayKey } from "./time";
 import {
   addTaskToList,
   clearTaskList,
@@ -23,7 +22,10 @@ import {
   toggleRunningInList,
 } from "./task-operations";
 import { createSampleTasks } from "./sample-tasks";
-import { TASKS_KEY, loadTasks, saveTasks } from "./persistence";
+import { TASKS_KEY, type SaveFailure } from "./persistence";
+import { createListSync, type ListChange, type ListSync } from "./list-sync";
+import { createClock, runClock, type Clock } from "./clock";
+import type { StorageUse } from "./storage-use";
 
 /** The list, the selected date and the operations: changes only when the list or the date does. */
 export interface TaskList {
@@ -40,58 +42,32 @@ export interface TaskList {
   reorderPendingTasks: (orderedPending: Task[]) => void;
   loadSampleData: () => void;
   clearAllTasks: () => void;
+  /** Applies any pure change of the whole list, saved like the operations above. */
+  changeTasks: (change: ListChange) => void;
 }
 
 export interface TasksStore extends TaskList {
   currentTimeMs: number;
 }
 
-/**
- * The store's clock: the time of the last tick. It changes every second while a timer runs and
- * the list rarely, so it is kept outside React state and read with `useSyncExternalStore`: a tick
- * redraws only the few components that show live time, and React need not search the whole
- * tree for them as it would for a changed context value.
- */
-interface Clock {
-  read: () => number;
-  /** Moves the clock and tells its readers; false when the time is unchanged. */
-  set: (now: number) => boolean;
-  subscribe: (listener: () => void) => () => void;
-}
-
-function createClock(start: number): Clock {
-  let now = start;
-  const listeners = new Set<() => void>();
-  return {
-    read: () => now,
-    set: (next) => {
-      if (next === now) return false;
-      now = next;
-      for (const listener of listeners) listener();
-      return true;
-    },
-    subscribe: (listener) => {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-  };
+/** Whether the list is stored: the failure of the last save, and how full storage is. */
+export interface SaveStatus {
+  failure: SaveFailure | null;
+  use: StorageUse | null;
+  retrySave: () => void;
 }
 
 const TaskListContext = createContext<TaskList | null>(null);
 const ClockContext = createContext<Clock | null>(null);
+const SaveStatusContext = createContext<SaveStatus | null>(null);
 
-const TICK_MS = 1000;
-
-/** The menu-bar title for the first running task in list order, or "" when none runs. */
-export function menuBarTitle(tasks: readonly Task[], now: number): string {
-  const running = tasks.find((task) => task.isRunning);
-  if (running === undefined) return "";
-  return `● ${running.name} · ${formatDuration(getTotalFocusSeconds(running, now))}`;
-}
-
-/** Sends the menu-bar title; the empty title is how the host restores its icon. */
-function sendTitle(titleTasks: readonly Task[], now: number) {
-  invoke("update_menu_bar_title", { title: menuBarTitle(titleTasks, now) }).catch(() => {});
+/** The page's local storage, or null where the web view denies it. */
+function pageStorage(): Storage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
 }
 
 /** Splits the selected date's tasks into pending and completed in one pass, in list order. */
@@ -105,44 +81,46 @@ function splitByDate(tasks: readonly Task[], date: DateKey) {
   return { pendingTasks, completedTasks };
 }
 
+/**
+ * Runs a change whose answer the caller needs at once (add, rename). The answer is the one of
+ * the first application, against the list as stored at that moment; a change kept after a
+ * failed save is applied again later without asking again.
+ */
+function applyWithResult(
+  sync: ListSync,
+  run: (list: Task[]) => { tasks: Task[]; result: TaskResult },
+): TaskResult {
+  let answer: TaskResult | undefined;
+  sync.apply((list) => {
+    const { tasks, result } = run(list);
+    answer ??= result;
+    return tasks;
+  });
+  return answer ?? { success: false };
+}
+
 export interface TasksProviderProps {
   children?: ReactNode;
   /**
    * Keeps `selectedDate` on the current day instead of the day the store was created. The popup
    * sets it: a popup page left loaded past midnight must add to, and list, the new day. The date
-   * is re-read when adding and on every tick, so an added task always gets today's date.
+   * is re-read when adding and whenever the clock moves, so an added task always gets today's
+   * date.
    */
   followToday?: boolean;
 }
 
-/** Owns one window's task store: loads, saves, reloads on the other window's writes, ticks. */
+/** Owns one window's task store: loads and saves the list, follows the other window, ticks. */
 export function TasksProvider({ children, followToday = false }: TasksProviderProps) {
-  const [tasks, setTasks] = useState<Task[]>(() => loadTasks());
-  const [selectedDate, setSelectedDateState] = useState<DateKey>(() => getTodayKey());
+  const [sync] = useState(() =>
+    createListSync(pageStorage(), { now: Date.now(), startCopyKept: hasHost() }),
+  );
+  const { tasks, failure, use } = useSyncExternalStore(sync.subscribe, sync.read);
+  const [selectedDate, setSelectedDateState] = useState<DateKey>(() => getTodayKey(Date.now()));
   const [clock] = useState(() => createClock(Date.now()));
 
-  // add and rename answer at once, so they read the list as it is now, not as of the last render.
-  const tasksRef = useRef(tasks);
+  // Add reads the date at once, so a date set earlier in the same event already counts.
   const selectedDateRef = useRef(selectedDate);
-  // The menu-bar title's task, found once per list change rather than searched for on each tick.
-  const titleTasks = useMemo(() => {
-    const running = tasks.find((task) => task.isRunning);
-    return running === undefined ? [] : [running];
-  }, [tasks]);
-  const titleTasksRef = useRef(titleTasks);
-  useLayoutEffect(() => {
-    tasksRef.current = tasks;
-    selectedDateRef.current = selectedDate;
-    titleTasksRef.current = titleTasks;
-  }, [tasks, selectedDate, titleTasks]);
-
-  const commit = useCallback((next: Task[]) => {
-    if (next === tasksRef.current) return;
-    tasksRef.current = next;
-    setTasks(next);
-  }, []);
-
-  // Takes effect at once, so an add in the same event already uses the new date.
   const setSelectedDate = useCallback((date: DateKey) => {
     selectedDateRef.current = date;
     setSelectedDateState(date);
@@ -151,91 +129,95 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
   /** The date new tasks go to: the selected date, or today when following the clock. */
   const dateForNewTask = useCallback((): DateKey => {
     if (!followToday) return selectedDateRef.current;
-    const today = getTodayKey();
+    const today = getTodayKey(Date.now());
     if (today !== selectedDateRef.current) setSelectedDate(today);
     return today;
   }, [followToday, setSelectedDate]);
 
   useEffect(() => {
-    saveTasks(tasks);
-  }, [tasks]);
-
-  useEffect(() => {
-    // Fires only for other windows' writes; each reload reads the value stored now.
+    // Fires only for other windows' writes (a null key: storage was cleared).
     const onStorage = (event: StorageEvent) => {
-      if (event.key === TASKS_KEY) commit(loadTasks());
+      if (event.key === TASKS_KEY || event.key === null) sync.reload();
     };
     window.addEventListener("storage", onStorage);
     return () => window.removeEventListener("storage", onStorage);
-  }, [commit]);
+  }, [sync]);
 
-  const isAnyTaskRunning = titleTasks.length > 0;
+  const isAnyTaskRunning = useMemo(() => tasks.some((task) => task.isRunning), [tasks]);
   useEffect(() => {
-    if (!isAnyTaskRunning) return;
-    const advance = () => {
-      const moved = clock.set(Date.now());
-      if (followToday) {
-        const today = getTodayKey();
-        if (today !== selectedDateRef.current) setSelectedDate(today);
-      }
-      return moved;
-    };
-    // The list change that started the ticking sends its own title (below).
-    advance();
-    const timer = setInterval(() => {
-      if (advance()) sendTitle(titleTasksRef.current, clock.read());
-    }, TICK_MS);
-    return () => clearInterval(timer);
-  }, [isAnyTaskRunning, followToday, setSelectedDate, clock]);
+    // Starting to tick reads the clock at once; a start made here already set it.
+    if (isAnyTaskRunning) clock.set(Date.now());
+    return runClock(clock, isAnyTaskRunning, Date.now);
+  }, [isAnyTaskRunning, clock]);
 
-  // Sent after every change of the list, even unchanged, and on every tick (above).
-  useEffect(() => sendTitle(titleTasks, clock.read()), [titleTasks, clock]);
+  useEffect(() => {
+    // Timers stand still while the machine sleeps: read the clock when the user comes back.
+    const wake = () => void clock.set(Date.now());
+    window.addEventListener("focus", wake);
+    return () => window.removeEventListener("focus", wake);
+  }, [clock]);
+
+  useEffect(() => {
+    if (!followToday) return;
+    return clock.subscribe(() => {
+      const today = getTodayKey(clock.read());
+      if (today !== selectedDateRef.current) setSelectedDate(today);
+    });
+  }, [followToday, clock, setSelectedDate]);
+
+  const changeTasks = useCallback((change: ListChange) => sync.apply(change), [sync]);
 
   const addTask = useCallback(
     (name: string): TaskResult => {
-      const { tasks: next, result } = addTaskToList(tasksRef.current, name, dateForNewTask());
-      if (result.success) commit(next);
-      return result;
+      const date = dateForNewTask();
+      // One id for every application of this add, so a re-applied add is the same task.
+      const id = crypto.randomUUID();
+      return applyWithResult(sync, (list) => addTaskToList(list, name, date, () => id));
     },
-    [commit, dateForNewTask],
+    [sync, dateForNewTask],
   );
 
   const renameTask = useCallback(
-    (id: string, name: string): TaskResult => {
-      const { tasks: next, result } = renameTaskInList(tasksRef.current, id, name);
-      if (result.success) commit(next);
-      return result;
-    },
-    [commit],
+    (id: string, name: string): TaskResult =>
+      applyWithResult(sync, (list) => renameTaskInList(list, id, name)),
+    [sync],
   );
 
   const toggleTaskRunning = useCallback(
     (id: string) => {
       const now = Date.now();
       clock.set(now);
-      commit(toggleRunningInList(tasksRef.current, id, now));
+      sync.apply((list) => toggleRunningInList(list, id, now));
     },
-    [commit, clock],
+    [sync, clock],
   );
 
   const toggleTaskCompleted = useCallback(
-    (id: string) => commit(toggleCompletedInList(tasksRef.current, id, Date.now())),
-    [commit],
+    (id: string) => {
+      const now = Date.now();
+      sync.apply((list) => toggleCompletedInList(list, id, now));
+    },
+    [sync],
   );
 
   const deleteTask = useCallback(
-    (id: string) => commit(deleteTaskFromList(tasksRef.current, id)),
-    [commit],
+    (id: string) => sync.apply((list) => deleteTaskFromList(list, id)),
+    [sync],
   );
 
   const reorderPendingTasks = useCallback(
-    (orderedPending: Task[]) =>
-      commit(reorderPendingInList(tasksRef.current, selectedDateRef.current, orderedPending)),
-    [commit],
+    (orderedPending: Task[]) => {
+      const date = selectedDateRef.current;
+      sync.apply((list) => reorderPendingInList(list, date, orderedPending));
+    },
+    [sync],
   );
 
-  const loadSampleData = useCallback(() => commit(createSampleTasks()), [commit]);
-  const clearAllTasks = useCallback(() => commit(clearTaskList()), [commit]);
+  const loadSampleData = useCallback(() => {
+    const samples = createSampleTasks(Date.now());
+    sync.apply(() => samples);
+  }, [sync]);
+  const clearAllTasks = useCallback(() => sync.apply(clearTaskList), [sync]);
 
   const list = useMemo<TaskList>(
     () => ({
@@ -251,6 +233,7 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
       reorderPendingTasks,
       loadSampleData,
       clearAllTasks,
+      changeTasks,
     }),
     [
       tasks,
@@ -264,12 +247,20 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
       reorderPendingTasks,
       loadSampleData,
       clearAllTasks,
+      changeTasks,
     ],
+  );
+
+  const saveStatus = useMemo<SaveStatus>(
+    () => ({ failure, use, retrySave: sync.retry }),
+    [failure, use, sync],
   );
 
   return (
     <TaskListContext.Provider value={list}>
-      <ClockContext.Provider value={clock}>{children}</ClockContext.Provider>
+      <SaveStatusContext.Provider value={saveStatus}>
+        <ClockContext.Provider value={clock}>{children}</ClockContext.Provider>
+      </SaveStatusContext.Provider>
     </TaskListContext.Provider>
   );
 }
@@ -284,6 +275,13 @@ export function useTaskList(): TaskList {
   return list;
 }
 
+/** Whether this window's changes are stored, for the save notices. */
+export function useSaveStatus(): SaveStatus {
+  const status = useContext(SaveStatusContext);
+  if (status === null) throw new Error("useTasks must be used inside a TasksProvider");
+  return status;
+}
+
 /** The store's clock: the last tick while a timer runs. Redraws the caller every second then. */
 export function useCurrentTime(): number {
   const clock = useStoreClock();
@@ -291,16 +289,16 @@ export function useCurrentTime(): number {
 }
 
 /**
- * Today's key, read from the clock on every drawing; the caller also redraws when a tick finds
- * the day has changed, so "Today" moves past midnight without redrawing every second.
+ * Today's key by the store's clock; the caller redraws only when the day changes (the clock
+ * moves at midnight even when no timer runs), not on every tick.
  */
 export function useTodayKey(): DateKey {
   const clock = useStoreClock();
-  useSyncExternalStore(clock.subscribe, () => getTodayKey(clock.read()));
-  return getTodayKey();
+  return useSyncExternalStore(clock.subscribe, () => getTodayKey(clock.read()));
 }
 
-function useStoreClock(): Clock {
+/** The clock itself, for code that follows it without redrawing (the menu-bar title). */
+export function useStoreClock(): Clock {
   const clock = useContext(ClockContext);
   if (clock === null) throw new Error("useTasks must be used inside a TasksProvider");
   return clock;

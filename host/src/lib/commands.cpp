@@ -1,5 +1,6 @@
 #include "lib/commands.h"
 
+#include "lib/autostart.h"
 #include "lib/config.h"
 #include "lib/lifecycle.h"
 
@@ -11,6 +12,18 @@ using shell::CommandError;
 // The item keeps its icon: an empty title only takes the text away.
 void update_menu_bar_title(shell::Shell& shell, const std::string& title) {
   if (auto* item = shell.tray(config::tray_id)) item->set_title(title);
+}
+
+// Start at login, as the page's settings show it: {"enabled": bool}, read back from the file.
+shell::CommandResult start_at_login(const std::optional<bool>& wanted) {
+  auto place = autostart::place_from_environment();
+  if (auto* error = std::get_if<shell::Error>(&place)) return CommandError{error->message};
+  const auto& where = std::get<autostart::Place>(place);
+  if (wanted) {
+    auto set = autostart::set_enabled(where, autostart::desktop_entry(), *wanted);
+    if (auto* error = std::get_if<shell::Error>(&set)) return CommandError{error->message};
+  }
+  return nlohmann::json{{"enabled", autostart::is_enabled(where.file)}};
 }
 
 }  // namespace
@@ -43,7 +56,22 @@ shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
     update_menu_bar_title(shell, title->get<std::string>());
     return null_answer;
   }
+  if (name == "get_start_at_login") return start_at_login(std::nullopt);
+  if (name == "set_start_at_login") {
+    auto enabled = args.find("enabled");
+    if (enabled == args.end() || !enabled->is_boolean()) {
+      return CommandError{
+          "invalid args `enabled` for command `set_start_at_login`: expected a boolean"};
+    }
+    return start_at_login(enabled->get<bool>());
+  }
   return shell::NotHandled{};
+}
+
+shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
+                                    const nlohmann::json& args, RestoreNotice& restore_notice) {
+  if (name == "take_restore_notice") return restore_notice.take();
+  return handle_command(shell, name, args);
 }
 
 }  // namespace norva

@@ -1,16 +1,22 @@
-// The four native commands the page may call.
+// The native commands the page may call.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "lib/restore_notice.h"
 #include "shell/shell.h"
 
 namespace norva {
 
-// `args` is the call's argument object (an empty object when the page sent none). Each of the
-// four answers JSON null; a name that is not one of them is not handled.
+// `args` is the call's argument object (an empty object when the page sent none). The window
+// and tray commands answer JSON null, the start-at-login ones {"enabled": bool}; a name that
+// is not one of the host's is not handled.
 shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
                                     const nlohmann::json& args);
+
+// The same, with the one command that answers from this run's state: `take_restore_notice`.
+shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
+                                    const nlohmann::json& args, RestoreNotice& restore_notice);
 
 }  // namespace norva

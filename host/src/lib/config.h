@@ -57,7 +57,8 @@ inline constexpr std::array<shell::WindowDefinition, 2> windows{{
      .decorations = false,
      .transparent = true,
      .always_on_top = true,
-     .skip_taskbar = true},
+     .skip_taskbar = true,
+     .opens_at_tray = true},
 }};
 
 }  // namespace norva::config

@@ -1,13 +1,44 @@
 #include "lib/tray.h"
 
+#include <cstdio>
+
+#include "lib/autostart.h"
 #include "lib/lifecycle.h"
 #include "lib/popup_placement.h"
 
 namespace norva {
 
+bool start_at_login() {
+  auto place = autostart::place_from_environment();
+  const auto* where = std::get_if<autostart::Place>(&place);
+  return where && autostart::is_enabled(where->file);
+}
+
+namespace {
+
+// The check mark shows the state read back afterwards, so a refusal shows as no change; the
+// reason goes to the terminal, the only place a menu choice can report to.
+void switch_start_at_login() {
+  auto place = autostart::place_from_environment();
+  std::optional<shell::Error> failed;
+  if (auto* error = std::get_if<shell::Error>(&place)) {
+    failed = *error;
+  } else {
+    const auto& where = std::get<autostart::Place>(place);
+    auto set = autostart::set_enabled(where, autostart::desktop_entry(),
+                                      !autostart::is_enabled(where.file));
+    if (auto* refused = std::get_if<shell::Error>(&set)) failed = *refused;
+  }
+  if (failed) std::fprintf(stderr, "Norva: start at login: %s\n", failed->message.c_str());
+}
+
+}  // namespace
+
 void handle_menu_event(shell::Shell& shell, std::string_view entry_id) {
   if (entry_id == "open") {
     show_main_window(shell);
+  } else if (entry_id == "start-at-login") {
+    switch_start_at_login();
   } else if (entry_id == "quit") {
     exit_application(shell);
   }

@@ -79,6 +79,9 @@ struct WindowDefinition {
   bool transparent;
   bool always_on_top;
   bool skip_taskbar;
+  // Opens at the tray item: while it shows, the item's tooltip is withheld, as it would
+  // cover the window.
+  bool opens_at_tray = false;
 };
 
 enum class WindowEventKind { CloseRequested, Focused };
@@ -106,6 +109,8 @@ struct MenuEntry {
   std::string id;
   std::string text;
   bool enabled = true;
+  // Set for a check item: asked for its state whenever the menu opens or an entry is chosen.
+  std::function<bool()> checked;
 };
 
 // Rectangle of the tray icon on screen. `physical` says whether the numbers are physical
@@ -188,6 +193,10 @@ struct Hooks {
   std::function<void(Shell&)> reopen;
   // The session asked the program to end (SIGTERM, SIGINT).
   std::function<void(Shell&)> terminate;
+  // Once, in the instance that runs, before the web views open `data_folder` (where they keep
+  // local storage): an error is shown in a dialog and ends the program without the web views
+  // touching the folder.
+  std::function<std::optional<Error>(const std::string& data_folder)> prepare_data;
 };
 
 // One answer to a request under the page origin.
@@ -217,6 +226,8 @@ struct Options {
   std::vector<WindowDefinition> windows;  // created in this order
   std::optional<Image> window_icon;
   bool developer_tools = false;
+  // Show no window at start (a start at login); a later start still goes to `reopen`.
+  bool start_hidden = false;
   // Tests only: let a WebDriver session drive the views.
   bool automation = false;
 };

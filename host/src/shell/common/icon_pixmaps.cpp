@@ -60,6 +60,17 @@ std::vector<std::uint8_t> tinted_argb32(const Image& image, std::uint32_t size, 
   return out;
 }
 
+std::vector<std::uint8_t> argb32(const Image& image) {
+  std::vector<std::uint8_t> out(image.rgba.size());
+  for (std::size_t p = 0; p + 3 < image.rgba.size(); p += 4) {
+    out[p] = image.rgba[p + 3];
+    out[p + 1] = image.rgba[p];
+    out[p + 2] = image.rgba[p + 1];
+    out[p + 3] = image.rgba[p + 2];
+  }
+  return out;
+}
+
 bool is_light(Rgb colour) {
   // Relative luminance with the sRGB weights; one half splits light from dark panels well
   // enough for choosing between a black and a white icon.

@@ -27,6 +27,9 @@ Image tinted(const Image& image, std::uint32_t size, Rgb colour);
 // size x size ARGB32 in network byte order (A, R, G, B per pixel), as IconPixmap carries it.
 std::vector<std::uint8_t> tinted_argb32(const Image& image, std::uint32_t size, Rgb colour);
 
+// The image's pixels as ARGB32 in network byte order, for drawings already in their colours.
+std::vector<std::uint8_t> argb32(const Image& image);
+
 // Whether a colour is on the light side (relative luminance above one half).
 bool is_light(Rgb colour);
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "shell/common/bridge_message.h"
+#include "shell/gtk/data_folder.h"
+#include "shell/gtk/fatal_error.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/page_server.h"
 #include "shell/gtk/pixbuf.h"
@@ -117,6 +119,11 @@ class GtkShell final : public Shell {
                    error->message);
       return EXIT_FAILURE;
     }
+    // A hidden start where the program already runs has nothing to add: asking the first instance
+    // to come forward would show its window at login.
+    if (options_.start_hidden && g_application_get_is_remote(G_APPLICATION(app_.get()))) {
+      return EXIT_SUCCESS;
+    }
     const int status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
     return exit_status_.value_or(status);
   }
@@ -175,6 +182,15 @@ class GtkShell final : public Shell {
   }
 
   void start() {
+    // Before the signal handlers too: a SIGTERM while the dialog is up just ends the process.
+    if (hooks_.prepare_data) {
+      if (auto error = hooks_.prepare_data(web_data_folder(options_.folder_name))) {
+        const std::string title = std::string(options_.product_name) + " cannot start";
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), error->message.c_str());
+        show_fatal_error(title, error->message);
+        exit_now(EXIT_FAILURE);
+      }
+    }
     running_ = true;
     // The windows and the tray live until quit, hidden or not.
     g_application_hold(G_APPLICATION(app_.get()));
@@ -195,7 +211,8 @@ class GtkShell final : public Shell {
     };
     WebKitWebView* first_view = nullptr;
     const std::string origin(options_.page_origin);
-    for (const auto& definition : options_.windows) {
+    for (WindowDefinition definition : options_.windows) {
+      if (options_.start_hidden) definition.visible = false;
       WebViewOptions view_options{.context = context_.get(),
                                   .related = first_view,
                                   .page_origin = options_.page_origin,
@@ -204,6 +221,7 @@ class GtkShell final : public Shell {
                                   .automation = options_.automation};
       auto window = std::make_unique<WebWindow>(app_.get(), definition, view_options, callbacks);
       if (!first_view) first_view = window->view();
+      if (definition.opens_at_tray) watch_popup(window->widget());
       window->load(origin + "/" + std::string(definition.page));
       windows_.push_back(std::move(window));
     }
@@ -216,6 +234,22 @@ class GtkShell final : public Shell {
         exit_now(EXIT_FAILURE);
       }
     }
+  }
+
+  // A window that opens at the tray item, where the item's tooltip would cover it.
+  void watch_popup(GtkWidget* popup) {
+    g_signal_connect(popup, "map", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       static_cast<GtkShell*>(self)->tell_trays_popup_open(true);
+                     }),
+                     this);
+    g_signal_connect(popup, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       static_cast<GtkShell*>(self)->tell_trays_popup_open(false);
+                     }),
+                     this);
+  }
+
+  void tell_trays_popup_open(bool open) {
+    for (auto& item : trays_) set_tray_popup_open(*item, open);
   }
 
   void teardown() {

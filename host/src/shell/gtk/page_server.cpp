@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/common/bridge_message.h"
+#include "shell/gtk/data_folder.h"
 
 namespace norva::shell::gtk {
 namespace {
@@ -48,11 +49,11 @@ void answer_request(WebKitURISchemeRequest* request, gpointer user_data) {
 
 ObjectRef<WebKitWebContext> create_web_context(const Options& options) {
   // The page keeps its data in local storage; a persistent data folder keeps it across runs.
+  const std::string data_dir = web_data_folder(options.folder_name);
   const std::string folder(options.folder_name);
-  GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), folder.c_str(), nullptr));
   GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), folder.c_str(), nullptr));
   auto manager = ObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-      "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.get(), nullptr));
   auto context = ObjectRef<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager.get()));
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

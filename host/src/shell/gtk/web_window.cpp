@@ -121,6 +121,26 @@ WebWindow::WebWindow(GtkApplication* app, const WindowDefinition& definition,
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
+  // A see-through window's page draws its panel with clear corners, which come out opaque
+  // where no compositor runs, or stops running later. The page is told, at each load and at
+  // each change, and then fills its window. (A compositor that starts later leaves the window
+  // opaque: its visual is chosen once, before it first shows.)
+  see_through_ = transparent;
+  if (definition.transparent) {
+    g_signal_connect(view_, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                       if (event == WEBKIT_LOAD_FINISHED) {
+                         static_cast<WebWindow*>(self)->tell_page_compositing();
+                       }
+                     }),
+                     this);
+    g_signal_connect(gtk_widget_get_screen(window_), "composited-changed",
+                     G_CALLBACK(+[](GdkScreen*, gpointer self) {
+                       static_cast<WebWindow*>(self)->tell_page_compositing();
+                     }),
+                     this);
+  }
+
   if (definition.visible) {
     gtk_widget_show(window_);
   } else {
@@ -132,12 +152,24 @@ WebWindow::WebWindow(GtkApplication* app, const WindowDefinition& definition,
 
 WebWindow::~WebWindow() { destroy(); }
 
+void WebWindow::tell_page_compositing() {
+  if (!window_) return;
+  const bool clear = see_through_ && gdk_screen_is_composited(gtk_widget_get_screen(window_));
+  // A fixed script: the page's style sheet does the rest.
+  const char* script = clear ? "document.documentElement.classList.remove('opaque-window')"
+                             : "document.documentElement.classList.add('opaque-window')";
+  webkit_web_view_evaluate_javascript(view_, script, -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
 void WebWindow::destroy() {
   if (content_) {
     g_signal_handlers_disconnect_by_data(content_.get(), this);
     content_.reset();
   }
   if (window_) {
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(window_), this);
+    if (view_) g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
     GtkWidget* window = std::exchange(window_, nullptr);
     view_ = nullptr;

@@ -42,6 +42,7 @@ class WebWindow final : public Window {
   // False once GTK has destroyed the window.
   bool alive() const { return window_ != nullptr; }
   WebKitWebView* view() const { return view_; }
+  GtkWidget* widget() const { return window_; }
   void destroy();
 
   std::string_view label() const override { return label_; }
@@ -60,11 +61,14 @@ class WebWindow final : public Window {
   static gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  // Tells a see-through window's page whether it is see-through now (see the constructor).
+  void tell_page_compositing();
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer self);
 
   std::string label_;
   WebWindowCallbacks callbacks_;
+  bool see_through_ = false;  // has the visual for it; the screen must also be composited
   // Kept to disconnect from: the view may outlive the window by a little.
   ObjectRef<WebKitUserContentManager> content_;
   GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list

@@ -78,7 +78,9 @@ bool wanted(const gchar* const* names, const char* name) {
 }  // namespace
 
 DbusMenu::DbusMenu(std::vector<MenuEntry> entries, std::function<void(std::string_view)> on_choose)
-    : entries_(std::move(entries)), on_choose_(std::move(on_choose)) {}
+    : entries_(std::move(entries)), on_choose_(std::move(on_choose)) {
+  for (const MenuEntry& entry : entries_) checked_.push_back(entry.checked && entry.checked());
+}
 
 DbusMenu::~DbusMenu() {
   // A choice still queued must not reach a menu that is gone.
@@ -110,6 +112,11 @@ GVariant* DbusMenu::properties_of(gint32 id, const gchar* const* names) const {
     put("label", [&] { return g_variant_new_string(entry.text.c_str()); });
     put("enabled", [&] { return g_variant_new_boolean(entry.enabled); });
     put("visible", [] { return g_variant_new_boolean(TRUE); });
+    if (entry.checked) {
+      put("toggle-type", [] { return g_variant_new_string("checkmark"); });
+      put("toggle-state",
+          [&] { return g_variant_new_int32(checked_[static_cast<std::size_t>(id - 1)] ? 1 : 0); });
+    }
   }
   return g_variant_builder_end(&props);
 }
@@ -125,8 +132,38 @@ GVariant* DbusMenu::layout_of(gint32 id, gint32 depth, const gchar* const* names
   return g_variant_new("(i@a{sv}av)", id, properties_of(id, names), &children);
 }
 
+bool DbusMenu::refresh_checks() {
+  GVariantBuilder updated;
+  g_variant_builder_init(&updated, G_VARIANT_TYPE("a(ia{sv})"));
+  bool changed = false;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!entries_[i].checked) continue;
+    const bool now = entries_[i].checked();
+    if (now == checked_[i]) continue;
+    checked_[i] = now;
+    changed = true;
+    GVariantBuilder props;
+    g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&props, "{sv}", "toggle-state", g_variant_new_int32(now ? 1 : 0));
+    g_variant_builder_add(&updated, "(ia{sv})", static_cast<gint32>(i + 1), &props);
+  }
+  GVariantBuilder removed;
+  g_variant_builder_init(&removed, G_VARIANT_TYPE("a(ias)"));
+  GVariant* signal = g_variant_new("(a(ia{sv})a(ias))", &updated, &removed);
+  if (changed && connection_) {
+    g_dbus_connection_emit_signal(connection_, nullptr, kDbusMenuPath, "com.canonical.dbusmenu",
+                                  "ItemsPropertiesUpdated", signal, nullptr);
+  } else {
+    g_variant_unref(g_variant_ref_sink(signal));
+  }
+  return changed;
+}
+
 bool DbusMenu::handle_event(gint32 id, const gchar* event) {
   if (!known(id)) return false;
+  // Hosts report their menu opening and closing on the root (or the entry whose submenu it is).
+  if (on_open_changed_ && std::strcmp(event, "opened") == 0) on_open_changed_(true);
+  if (on_open_changed_ && std::strcmp(event, "closed") == 0) on_open_changed_(false);
   if (id > 0 && std::strcmp(event, "clicked") == 0 && on_choose_) {
     // Answer the host first: choosing "quit" ends the main loop.
     auto* chosen = new std::pair<DbusMenu*, std::string>(this, entries_[id - 1].id);
@@ -136,6 +173,7 @@ bool DbusMenu::handle_event(gint32 id, const gchar* event) {
           auto* c = static_cast<std::pair<DbusMenu*, std::string>*>(p);
           std::erase(c->first->pending_choices_, g_source_get_id(g_main_current_source()));
           c->first->on_choose_(c->second);
+          c->first->refresh_checks();
           return G_SOURCE_REMOVE;
         },
         chosen, +[](gpointer p) { delete static_cast<std::pair<DbusMenu*, std::string>*>(p); }));
@@ -213,11 +251,14 @@ void DbusMenu::call(const gchar* method, GVariant* parameters, GDBusMethodInvoca
     g_variant_iter_free(events);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
   } else if (std::strcmp(method, "AboutToShow") == 0) {
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+    // The check states are read from outside (a file the user may change by hand).
+    const gboolean changed = refresh_checks();
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", changed));
   } else if (std::strcmp(method, "AboutToShowGroup") == 0) {
     GVariantBuilder updates, errors;
     g_variant_builder_init(&updates, G_VARIANT_TYPE("ai"));
     g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+    if (refresh_checks()) g_variant_builder_add(&updates, "i", 0);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(aiai)", &updates, &errors));
   } else {
     g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,

@@ -27,6 +27,11 @@ class DbusMenu : private DbusObject {
   // Exports the menu at kDbusMenuPath; the error when that fails.
   std::optional<Error> export_on(GDBusConnection* connection);
 
+  // Told true when the host reports the menu open and false when it closes.
+  void on_open_changed(std::function<void(bool)> callback) {
+    on_open_changed_ = std::move(callback);
+  }
+
  private:
   void call(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation) override;
   GVariant* property(const gchar* name) const override;
@@ -35,9 +40,13 @@ class DbusMenu : private DbusObject {
   GVariant* layout_of(gint32 id, gint32 depth, const gchar* const* names) const;
   bool known(gint32 id) const { return id >= 0 && id <= static_cast<gint32>(entries_.size()); }
   bool handle_event(gint32 id, const gchar* event);
+  // Reads the check items' states again and signals those that changed; whether any did.
+  bool refresh_checks();
 
   std::vector<MenuEntry> entries_;
   std::function<void(std::string_view)> on_choose_;
+  std::function<void(bool)> on_open_changed_;
+  std::vector<bool> checked_;  // the check states last told to the host
   GDBusConnection* connection_ = nullptr;
   guint registration_ = 0;
   std::vector<guint> pending_choices_;  // idle sources of clicks not yet delivered

@@ -127,8 +127,14 @@ void SniItem::set_text(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);
   emit("NewTitle");
-  emit("NewToolTip");
+  if (tooltip_shown_) emit("NewToolTip");
   emit("XAyatanaNewLabel", g_variant_new("(ss)", text_.c_str(), ""));
+}
+
+void SniItem::set_tooltip_shown(bool shown) {
+  if (shown == tooltip_shown_) return;
+  tooltip_shown_ = shown;
+  emit("NewToolTip");
 }
 
 GVariant* SniItem::pixmaps() const {
@@ -158,7 +164,8 @@ GVariant* SniItem::property(const gchar* name) const {
   }
   if (is("OverlayIconPixmap") || is("AttentionIconPixmap")) return empty_pixmaps();
   if (is("ToolTip")) {
-    return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), text_.c_str(), "");
+    return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), tooltip_shown_ ? text_.c_str() : "",
+                         "");
   }
   // False: a primary click is ours (Activate), the menu opens on the secondary button.
   if (is("ItemIsMenu")) return g_variant_new_boolean(FALSE);

@@ -50,6 +50,9 @@ class SniItem : private DbusObject {
   // tooltip, all the same; signalled only when it changes.
   void set_text(std::string text);
 
+  // Whether the tooltip carries the text; off while something of ours opens at the item.
+  void set_tooltip_shown(bool shown);
+
  private:
   void call(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation) override;
   GVariant* property(const gchar* name) const override;
@@ -61,6 +64,7 @@ class SniItem : private DbusObject {
   SniCallbacks callbacks_;
   SniLook look_;
   std::string text_;
+  bool tooltip_shown_ = true;
   std::string bus_name_;
   GDBusConnection* connection_ = nullptr;
   guint registration_ = 0;

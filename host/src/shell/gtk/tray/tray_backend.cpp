@@ -4,6 +4,7 @@
 
 #include "shell/common/icon_pixmaps.h"
 #include "shell/common/panel_geometry.h"
+#include "shell/common/running_icon.h"
 #include "shell/gtk/tray/context_menu.h"
 #include "shell/gtk/tray/dbus_menu.h"
 #include "shell/gtk/tray/panel_colours.h"
@@ -23,9 +24,16 @@ constexpr guint kSampleDelayMs = 300;
 // is on the session bus, the X11 system tray otherwise, switching as hosts come and go so
 // the desktop never shows it twice.
 //
-// The icon is drawn in the panel's foreground colour from its alpha channel: a plain black
-// icon vanishes on the dark panels common on Linux. Hosts that show text (XAyatanaLabel,
-// Title) get the title beside the icon; the rest get it as the tooltip.
+// Linux panels differ in two ways handled here:
+// - The icon is drawn in the panel's foreground colour from its alpha channel: a plain black
+//   icon vanishes on the dark panels common on Linux.
+// - Text cannot replace the icon everywhere. Hosts that show text (XAyatanaLabel, Title) get
+//   it beside the icon; the rest keep the icon and get the text as the tooltip. So that a
+//   running timer shows on every panel, the icon itself changes while a title is set (a
+//   timer runs): see shell/common/running_icon.h. It is redrawn when the title's minute
+//   changes, not every second.
+// - The tooltip opens where the pointer rests after a click on the item: right over the popup
+//   or the menu it opened. It is withheld while either is open.
 class LinuxTrayItem final : public TrayItem {
  public:
   LinuxTrayItem(TrayItemSpec item_spec, const Options& options)
@@ -34,7 +42,9 @@ class LinuxTrayItem final : public TrayItem {
         menu_(spec_.menu, [this](std::string_view entry) { choose(entry); }),
         xembed_(
             options.product_name, menu_, [this](const TrayClick& click) { report(click); },
-            [this] { on_xembed_layout(); }) {}
+            [this] { on_xembed_layout(); }) {
+    menu_.on_open_changed([this](bool open) { set_menu_open(open); });
+  }
 
   ~LinuxTrayItem() override {
     if (sample_timer_) g_source_remove(sample_timer_);
@@ -78,14 +88,25 @@ class LinuxTrayItem final : public TrayItem {
   bool set_title(std::string_view title) override {
     if (title == title_) return true;
     title_ = title;
+    const auto minute = common::running_minute(title_);
+    if (minute != minute_) {
+      minute_ = minute;
+      show_icon();
+    }
     show_text();
     return true;
+  }
+
+  void set_popup_open(bool open) {
+    popup_open_ = open;
+    show_text();
   }
 
  private:
   bool export_sni() {
     dbus_menu_ =
         std::make_unique<DbusMenu>(spec_.menu, [this](std::string_view entry) { choose(entry); });
+    dbus_menu_->on_open_changed([this](bool open) { set_menu_open(open); });
     SniCallbacks callbacks;
     callbacks.activate = [this](std::int32_t x, std::int32_t y) {
       report({MouseButton::Left, sni_icon_rect(x, y)});
@@ -156,9 +177,18 @@ class LinuxTrayItem final : public TrayItem {
     show_text();
   }
 
+  void set_menu_open(bool open) {
+    menu_open_ = open;
+    show_text();
+  }
+
   void show_text() {
-    if (sni_) sni_->set_text(title_);
-    xembed_.set_tooltip(title_);
+    const bool tooltip = !popup_open_ && !menu_open_;
+    if (sni_) {
+      sni_->set_text(title_);
+      sni_->set_tooltip_shown(tooltip);
+    }
+    xembed_.set_tooltip(tooltip ? title_ : std::string());
   }
 
   void show_icon() {
@@ -167,16 +197,24 @@ class LinuxTrayItem final : public TrayItem {
     const Rgb colour = foreground();
     if (sni_) {
       SniLook look;
-      for (std::uint32_t side : common::kPixmapSizes) {
-        look.pixmaps.emplace_back(side, common::tinted_argb32(pixels, side, colour));
-      }
-      if (symbolic_ && (symbolic_dir_.empty() || symbolic_colour_ != colour)) {
-        symbolic_dir_ = symbolic_->write(colour);
-        symbolic_colour_ = colour;
-      }
-      if (!symbolic_dir_.empty()) {
-        look.icon_name = symbolic_->name();
-        look.icon_theme_path = symbolic_dir_;
+      if (minute_) {
+        // Only pixmaps: a host given an icon name draws that and ignores them.
+        for (std::uint32_t side : common::kPixmapSizes) {
+          look.pixmaps.emplace_back(
+              side, common::argb32(common::running_icon(pixels, side, colour, *minute_)));
+        }
+      } else {
+        for (std::uint32_t side : common::kPixmapSizes) {
+          look.pixmaps.emplace_back(side, common::tinted_argb32(pixels, side, colour));
+        }
+        if (symbolic_ && (symbolic_dir_.empty() || symbolic_colour_ != colour)) {
+          symbolic_dir_ = symbolic_->write(colour);
+          symbolic_colour_ = colour;
+        }
+        if (!symbolic_dir_.empty()) {
+          look.icon_name = symbolic_->name();
+          look.icon_theme_path = symbolic_dir_;
+        }
       }
       sni_->set_look(std::move(look));
     }
@@ -184,7 +222,8 @@ class LinuxTrayItem final : public TrayItem {
     const int size = xembed_.size();
     const int scale = gdk_window_get_scale_factor(gdk_get_default_root_window());
     const auto side = static_cast<std::uint32_t>(size > 0 ? size * scale : pixels.width);
-    xembed_.set_image(common::tinted(pixels, side, colour));
+    xembed_.set_image(minute_ ? common::running_icon(pixels, side, colour, *minute_)
+                              : common::tinted(pixels, side, colour));
   }
 
   // Hosts report only the click point (root-window pixels); the rectangle comes from the
@@ -221,6 +260,9 @@ class LinuxTrayItem final : public TrayItem {
   TrayItemSpec spec_;
   std::string folder_name_;
   std::string title_;
+  std::optional<int> minute_;  // of the running timer's time; nullopt while none runs
+  bool popup_open_ = false;
+  bool menu_open_ = false;
   ContextMenu menu_;
   XembedItem xembed_;
   GtkSettings* settings_ = nullptr;
@@ -238,6 +280,10 @@ class LinuxTrayItem final : public TrayItem {
 };
 
 }  // namespace
+
+void set_tray_popup_open(TrayItem& item, bool open) {
+  static_cast<LinuxTrayItem&>(item).set_popup_open(open);
+}
 
 std::variant<std::unique_ptr<TrayItem>, Error> create_tray_item(TrayItemSpec item_spec,
                                                                 const Options& options) {

@@ -15,4 +15,8 @@ namespace norva::shell::gtk {
 std::variant<std::unique_ptr<TrayItem>, Error> create_tray_item(TrayItemSpec item_spec,
                                                                 const Options& options);
 
+// Tells an item made by create_tray_item whether the popup is showing: it opens at the item,
+// and the item's tooltip would cover it.
+void set_tray_popup_open(TrayItem& item, bool open);
+
 }  // namespace norva::shell::gtk

@@ -1,0 +1,11 @@
+// A start-up failure the user must see: a dialog of its own, since no window exists yet.
+#pragma once
+
+#include <string_view>
+
+namespace norva::shell::gtk {
+
+// Shows a modal error dialog and returns when the user closes it. Needs GTK initialised.
+void show_fatal_error(std::string_view title, std::string_view text);
+
+}  // namespace norva::shell::gtk

@@ -1,0 +1,109 @@
+import { History, TriangleAlert, X } from "lucide-react";
+import { useEffect, useState } from "react";
+import { takeRestoreNotice } from "../host-commands";
+import { useSaveStatus } from "../store/tasks-store";
+import { isNearLimit, usedPercent } from "../store/storage-use";
+import { Button } from "../widgets/button";
+import { mergeClassNames } from "../widgets/merge-class-names";
+
+const noticeClasses =
+  "pointer-events-auto flex items-start gap-2 rounded-lg border px-3 py-2 text-xs shadow-md";
+
+const restoredTime = new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeStyle: "short" });
+
+/** The time of a restore the host made at this start, asked once; null when there was none. */
+function useRestoredFrom(ask: boolean): [number | null, () => void] {
+  const [restoredFrom, setRestoredFrom] = useState<number | null>(null);
+  useEffect(() => {
+    if (!ask) return;
+    let live = true;
+    takeRestoreNotice().then(
+      (time) => live && setRestoredFrom(time),
+      () => {}, // no host, or an older one: nothing was restored
+    );
+    return () => {
+      live = false;
+    };
+  }, [ask]);
+  return [restoredFrom, () => setRestoredFrom(null)];
+}
+
+export interface StorageNoticesProps {
+  className?: string;
+  /** Ask the host whether it restored the storage at this start (one window asks). */
+  askRestore?: boolean;
+}
+
+/**
+ * What the user must know about storing their list, shown without blocking them: a save that
+ * failed (until one succeeds), a list close to the storage limit, and a restore made at start.
+ */
+export function StorageNotices({ className, askRestore = false }: StorageNoticesProps) {
+  const { failure, use, retrySave } = useSaveStatus();
+  const [restoredFrom, dismissRestore] = useRestoredFrom(askRestore);
+  const nearLimit = failure === null && use !== null && isNearLimit(use);
+  if (failure === null && !nearLimit && restoredFrom === null) return null;
+  return (
+    <div
+      data-slot="storage-notices"
+      className={mergeClassNames(
+        "pointer-events-none fixed inset-x-3 bottom-3 z-50 flex flex-col gap-2",
+        className,
+      )}
+    >
+      {failure !== null && (
+        <div
+          role="alert"
+          data-slot="save-failure-notice"
+          className={mergeClassNames(
+            noticeClasses,
+            "border-destructive/40 bg-background text-foreground",
+          )}
+        >
+          <TriangleAlert className="mt-0.5 size-4 shrink-0 text-destructive" aria-hidden />
+          <p className="flex-1">Norva can&apos;t save your changes: {failure.reason}.</p>
+          <Button size="xs" variant="outline" onClick={retrySave}>
+            Try again
+          </Button>
+        </div>
+      )}
+      {restoredFrom !== null && (
+        <div
+          role="status"
+          data-slot="restore-notice"
+          className={mergeClassNames(noticeClasses, "border-border bg-background text-foreground")}
+        >
+          <History className="mt-0.5 size-4 shrink-0 text-muted-foreground" aria-hidden />
+          <p className="flex-1">
+            Norva restored your tasks from {restoredTime.format(restoredFrom)}
+          </p>
+          <Button
+            size="icon-xs"
+            variant="ghost"
+            aria-label="Dismiss"
+            title="Dismiss"
+            onClick={dismissRestore}
+          >
+            <X className="size-3" />
+          </Button>
+        </div>
+      )}
+      {nearLimit && (
+        <div
+          role="status"
+          data-slot="storage-limit-notice"
+          className={mergeClassNames(
+            noticeClasses,
+            "border-amber-500/40 bg-background text-foreground",
+          )}
+        >
+          <TriangleAlert className="mt-0.5 size-4 shrink-0 text-amber-500" aria-hidden />
+          <p className="flex-1">
+            Your task list is near its storage limit ({usedPercent(use)}% used). Once it is full,
+            new changes can&apos;t be saved.
+          </p>
+        </div>
+      )}
+    </div>
+  );
+}
