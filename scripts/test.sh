@@ -3,6 +3,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export NORVA_TEST_DEPS=1
+export NORVA_WERROR=ON
 ./scripts/setup.sh || { echo "0 passed, 1 failed"; exit 1; }
 
 RESULTS=build/test-results
@@ -41,6 +42,20 @@ if ./scripts/build.sh; then
   (cd build/host && ctest --output-on-failure --output-junit "$PWD/../../$RESULTS/host.xml")
   rc=$?
   node scripts/count-results.mjs junit "$RESULTS/host.xml" $rc >"$RESULTS/host.count"
+  echo "== host-sanitized"
+  # The host's unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, built
+  # alone (only the test program) in a folder of their own.
+  sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  rc=1
+  if cmake -S . -B build/sanitized -DCMAKE_BUILD_TYPE=Debug -DNORVA_WERROR=ON \
+    -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null &&
+    cmake --build build/sanitized -j"$(nproc)" --target norva_tests; then
+    (cd build/sanitized/host &&
+      ctest --output-on-failure --output-junit "$PWD/../../../$RESULTS/host-sanitized.xml")
+    rc=$?
+  fi
+  node scripts/count-results.mjs junit "$RESULTS/host-sanitized.xml" $rc \
+    >"$RESULTS/host-sanitized.count"
   check fuzz host/fuzz/run.sh 30
   for config in vitest.browser.config.ts vitest.app.config.ts; do
     [[ -f $config ]] || continue

@@ -1,12 +1,14 @@
-// Norva's process entry: the host's rules, handed to the GTK shell.
+// Norva's process entry: the only place where the host's rules (lib) meet a shell backend.
 #include <chrono>
 #include <cstdio>
 
 #include "lib/assets.h"
 #include "lib/autostart.h"
 #include "lib/commands.h"
+#include "lib/config.h"
 #include "lib/data_folder.h"
 #include "lib/lifecycle.h"
+#include "lib/menu_bar_icon.h"
 #include "lib/restore_notice.h"
 #include "shell/gtk/application.h"
 
@@ -19,14 +21,14 @@ int main(int argc, char** argv) {
   // A start at login (see lib/autostart.h) brings up only the tray item.
   bool hidden = false;
   for (int i = 1; i < argc; ++i) hidden = hidden || argv[i] == norva::autostart::hidden_argument;
-  const norva::shell::gtk::Hooks hooks{
+  const norva::shell::Hooks hooks{
       .setup = norva::setup_host,
       .window_event = norva::handle_window_event,
-      .command = [&restore_notice](norva::shell::Shell& shell, std::string_view name,
-                                   const nlohmann::json& args) -> norva::CommandResult {
-        if (name == "take_restore_notice") return restore_notice.take();
-        return norva::handle_command(shell, name, args);
-      },
+      .command =
+          [&restore_notice](norva::shell::Shell& shell, std::string_view name,
+                            const nlohmann::json& args) {
+            return norva::handle_command(shell, name, args, restore_notice);
+          },
       .reopen = norva::show_main_window,
       .terminate = norva::exit_application,
       .prepare_data =
@@ -43,11 +45,22 @@ int main(int argc, char** argv) {
         return std::nullopt;
       },
   };
-#ifdef NORVA_DEV_SERVER
-  const norva::AssetTable* assets = nullptr;
-#else
-  const norva::AssetTable* assets = &norva::embedded_assets;
+  namespace config = norva::config;
+  norva::shell::Options options{
+      .app_id = config::app_id,
+      .product_name = config::product_name,
+      .version = config::version,
+      .folder_name = config::folder_name,
+      .bridge_name = config::bridge_name,
+      .page_origin = config::page_origin,
+      .windows = {config::windows.begin(), config::windows.end()},
+      .window_icon = norva::decode_window_icon(),
+      .developer_tools = config::developer_tools,
+      .start_hidden = hidden,
+      .automation = NORVA_AUTOMATION != 0,
+  };
+#ifndef NORVA_DEV_SERVER
+  options.assets = norva::serve_from(norva::embedded_assets);
 #endif
-  return norva::shell::gtk::run_application(
-      hooks, {.assets = assets, .automation = NORVA_AUTOMATION != 0, .start_hidden = hidden});
+  return norva::shell::gtk::run_application(hooks, options);
 }

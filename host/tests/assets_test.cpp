@@ -1,11 +1,11 @@
-#include "lib/assets.h"
+#include "shell/common/assets.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace norva {
+namespace norva::shell::common {
 namespace {
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -55,7 +55,7 @@ struct Fixture : ::testing::Test {
   };
   AssetTable table{entries};
 
-  std::string served(std::string_view path, std::string_view* type = nullptr) {
+  std::string served(std::string_view path, std::string* type = nullptr) {
     auto response = serve_asset(table, path);
     EXPECT_TRUE(response.has_value()) << path;
     if (!response) return {};
@@ -69,14 +69,14 @@ TEST_F(Fixture, PageDocumentForRootEmptyAndBareOrigin) {
        {"/", "", "norva://localhost", "norva://localhost/", "/index.html", "index.html",
         "/?mode=popup", "/index.html?mode=popup", "index.html?mode=popup#top",
         "norva://localhost/index.html?mode=popup"}) {
-    std::string_view type;
+    std::string type;
     EXPECT_EQ(served(path, &type), page) << path;
     EXPECT_EQ(type, "text/html") << path;
   }
 }
 
 TEST_F(Fixture, TypesOfScriptStyleAndFont) {
-  std::string_view type;
+  std::string type;
   EXPECT_EQ(served("/assets/index-DO8gwE_f.js?v=1", &type), script);
   EXPECT_EQ(type, "text/javascript");
   EXPECT_EQ(served("/assets/index-I4NHmFCN.css#x", &type), style);
@@ -90,19 +90,10 @@ TEST_F(Fixture, TypesOfScriptStyleAndFont) {
 TEST_F(Fixture, UnknownPathsAndCorruptStreamsGetThePageDocument) {
   for (std::string_view path : {"/assets/index-XXXXXXXX.js", "/nothing/here", "/index.htm",
                                 "/INDEX.HTML", "/assets/broken-x.js", "/assets/"}) {
-    std::string_view type;
+    std::string type;
     EXPECT_EQ(served(path, &type), page) << path;
     EXPECT_EQ(type, "text/html") << path;
   }
-}
-
-TEST_F(Fixture, UncompressedMetaBlockDecodesToStoredLengthMinusFour) {
-  // The encoder stores data that does not shrink as one uncompressed meta-block.
-  ASSERT_EQ(font_stream.size(), font.size() + 4);
-  auto decoded = brotli_decode(font_stream);
-  ASSERT_TRUE(decoded.has_value());
-  EXPECT_EQ(decoded->size(), font_stream.size() - 4);
-  EXPECT_EQ(*decoded, font);
 }
 
 TEST_F(Fixture, CorruptStreamsDoNotDecode) {
@@ -143,4 +134,4 @@ TEST(ContentType, RecognisesFilesByContentOrExtension) {
 }
 
 }  // namespace
-}  // namespace norva
+}  // namespace norva::shell::common

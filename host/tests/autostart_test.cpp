@@ -159,8 +159,8 @@ TEST_F(Autostart, MenuAndCommandsReadAndSwitchTheUsersEntry) {
   EXPECT_TRUE(shell.log.empty());  // no window is touched
 
   for (const json& args : {json::object(), json{{"enabled", "yes"}}}) {
-    EXPECT_TRUE(
-        std::holds_alternative<CommandError>(handle_command(shell, "set_start_at_login", args)))
+    EXPECT_TRUE(std::holds_alternative<shell::CommandError>(
+        handle_command(shell, "set_start_at_login", args)))
         << args;
   }
   EXPECT_TRUE(start_at_login());

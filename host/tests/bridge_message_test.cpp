@@ -1,8 +1,8 @@
-#include "lib/bridge_message.h"
+#include "shell/common/bridge_message.h"
 
 #include <gtest/gtest.h>
 
-namespace norva {
+namespace norva::shell::common {
 namespace {
 
 TEST(ParseCommandMessage, ReadsNameAndArguments) {
@@ -68,4 +68,4 @@ TEST(IsAppAddress, AcceptsOnlyTheOriginItself) {
 }
 
 }  // namespace
-}  // namespace norva
+}  // namespace norva::shell::common

@@ -9,6 +9,9 @@ namespace {
 
 using Log = std::vector<std::string>;
 using nlohmann::json;
+using shell::CommandError;
+using shell::CommandResult;
+using shell::NotHandled;
 
 bool answered_null(const CommandResult& result) {
   const auto* answer = std::get_if<json>(&result);
@@ -62,29 +65,18 @@ TEST(HandleCommand, ClosePopupWindowHidesItVisibleOrNot) {
   }
 }
 
-TEST(HandleCommand, TitleReplacesTheIconAndEmptyTitleBringsItBack) {
+TEST(HandleCommand, TheTitleShowsUntilAnEmptyTitleTakesItAway) {
   World world;
   const std::string running = "\xE2\x97\x8F Write report \xC2\xB7 00:12:05";
-  EXPECT_TRUE(
-      answered_null(handle_command(world.shell, "update_menu_bar_title", {{"title", running}})));
-  EXPECT_EQ(world.shell.log, (Log{"tray.icon(none)", "tray.title(" + running + ")"}));
-  EXPECT_EQ(world.tray.title, running);
-  EXPECT_FALSE(world.tray.icon.has_value());
-
-  world.shell.log.clear();
-  EXPECT_TRUE(answered_null(handle_command(world.shell, "update_menu_bar_title", {{"title", ""}})));
-  // The icon comes back as a template image so it keeps the panel's foreground colour.
-  EXPECT_EQ(world.shell.log, (Log{"tray.title()", "tray.icon(image,template)"}));
-  ASSERT_TRUE(world.tray.icon.has_value());
-  EXPECT_GT(world.tray.icon->width, 0u);
-  EXPECT_EQ(world.tray.icon->rgba.size(),
-            std::size_t{world.tray.icon->width} * world.tray.icon->height * 4);
-}
-
-TEST(HandleCommand, TitleOfOneSpaceCountsAsText) {
-  World world;
-  handle_command(world.shell, "update_menu_bar_title", {{"title", " "}});
-  EXPECT_EQ(world.shell.log, (Log{"tray.icon(none)", "tray.title( )"}));
+  const std::string titles[] = {running, " ", running, ""};
+  for (const std::string& title : titles) {
+    EXPECT_TRUE(
+        answered_null(handle_command(world.shell, "update_menu_bar_title", {{"title", title}})));
+    EXPECT_EQ(world.tray.title, title);
+  }
+  // A title of one space is text too; nothing but the tray's title is touched.
+  EXPECT_EQ(world.shell.log, (Log{"tray.title(" + running + ")", "tray.title( )",
+                                  "tray.title(" + running + ")", "tray.title()"}));
 }
 
 TEST(HandleCommand, TitleArgumentMustBeAString) {
@@ -126,6 +118,25 @@ TEST(HandleCommand, FailingWindowOperationsStillAnswerNull) {
   world.main.fail = true;
   world.popup.fail = true;
   EXPECT_TRUE(answered_null(handle_command(world.shell, "open_main_window", json::object())));
+  EXPECT_EQ(world.shell.log, (Log{"popup.hide", "main.show", "main.focus"}));
+}
+
+// The main window asks on every load; only the first ask after a restore hears of it, and the
+// run's other commands go through as before.
+TEST(HandleCommand, TakeRestoreNoticeAnswersOnceAfterARestore) {
+  World world;
+  RestoreNotice notice;
+  EXPECT_TRUE(
+      answered_null(handle_command(world.shell, "take_restore_notice", json::object(), notice)));
+  notice.set(1'700'000'000'000);
+  auto first = handle_command(world.shell, "take_restore_notice", json::object(), notice);
+  ASSERT_TRUE(std::holds_alternative<json>(first));
+  EXPECT_EQ(std::get<json>(first), (json{{"restoredFrom", 1'700'000'000'000}}));
+  EXPECT_TRUE(
+      answered_null(handle_command(world.shell, "take_restore_notice", json::object(), notice)));
+
+  EXPECT_TRUE(
+      answered_null(handle_command(world.shell, "open_main_window", json::object(), notice)));
   EXPECT_EQ(world.shell.log, (Log{"popup.hide", "main.show", "main.focus"}));
 }
 

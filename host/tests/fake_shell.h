@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/shell.h"
@@ -35,6 +36,10 @@ class FakeWindow final : public shell::Window {
     if (!fail) position = p;
     return record("move");
   }
+  bool deliver_event(std::string_view name, const nlohmann::json& payload) override {
+    events.emplace_back(std::string(name), payload);
+    return record("event");
+  }
 
   bool visible = false;
   bool visibility_unreadable = false;
@@ -43,7 +48,8 @@ class FakeWindow final : public shell::Window {
   std::optional<shell::Size> size = shell::Size{320, 400};
   std::optional<std::optional<shell::Monitor>> monitor =
       std::optional<shell::Monitor>{shell::Monitor{{0, 0}, {1920, 1080}}};
-  std::optional<shell::Position> position;  // where the window was last moved
+  std::optional<shell::Position> position;                     // where the window was last moved
+  std::vector<std::pair<std::string, nlohmann::json>> events;  // delivered to the page
   bool fail = false;  // every operation reports failure (after being recorded)
 
  private:
@@ -64,14 +70,7 @@ class FakeTray final : public shell::TrayItem {
     title = t;
     return true;
   }
-  bool set_icon(const std::optional<shell::Image>& i, bool template_image) override {
-    log_.push_back(std::string("tray.icon(") + (i ? "image" : "none") +
-                   (template_image ? ",template)" : ")"));
-    icon = i;
-    return true;
-  }
   std::string title;
-  std::optional<shell::Image> icon;
 
  private:
   std::vector<std::string>& log_;
@@ -100,9 +99,6 @@ class FakeShell final : public shell::Shell {
     log.push_back("create_tray");
     created_spec = std::move(item_spec);
     return tray_error;
-  }
-  void set_activation_policy(shell::ActivationPolicy p) override {
-    log.push_back(p == shell::ActivationPolicy::Accessory ? "policy.accessory" : "policy.regular");
   }
   bool request_exit(int status) override {
     log.push_back("exit(" + std::to_string(status) + ")");

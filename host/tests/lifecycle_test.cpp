@@ -50,9 +50,8 @@ TEST(HandleWindowEvent, OtherEventsAndWindowsChangeNothing) {
     bool focused;
   };
   const Case cases[] = {
-      {"popup", WindowEventKind::Focused, true},  // popup gaining focus
-      {"main", WindowEventKind::Focused, false},  // main losing focus
-      {"main", WindowEventKind::Other, false},
+      {"popup", WindowEventKind::Focused, true},         // popup gaining focus
+      {"main", WindowEventKind::Focused, false},         // main losing focus
       {"Main", WindowEventKind::CloseRequested, false},  // labels are case-sensitive
       {"Popup", WindowEventKind::Focused, false},
       {"Popup", WindowEventKind::CloseRequested, false},
@@ -132,10 +131,10 @@ TEST(ExitApplication, EndsAtOnceWithZeroWhenTheLoopCannotBeAsked) {
   }
 }
 
-TEST(SetupHost, MakesAnAccessoryAppAndTheTrayItem) {
+TEST(SetupHost, MakesTheTrayItem) {
   fakes::FakeShell shell;
   EXPECT_FALSE(setup_host(shell).has_value());
-  EXPECT_EQ(shell.log, (Log{"policy.accessory", "create_tray"}));
+  EXPECT_EQ(shell.log, (Log{"create_tray"}));
   ASSERT_TRUE(shell.created_spec.has_value());
   const auto& item_spec = *shell.created_spec;
   EXPECT_EQ(item_spec.id, "main-tray");
@@ -149,10 +148,12 @@ TEST(SetupHost, MakesAnAccessoryAppAndTheTrayItem) {
   EXPECT_EQ(item_spec.menu[2].id, "quit");
   EXPECT_EQ(item_spec.menu[2].text, "Quit");
   EXPECT_FALSE(item_spec.menu[2].checked);
-  EXPECT_FALSE(item_spec.menu_on_left_click);
-  EXPECT_TRUE(item_spec.icon.has_value());
-  EXPECT_TRUE(item_spec.icon_is_template);
-  ASSERT_TRUE(item_spec.on_menu && item_spec.on_event);
+  // The stopwatch, also as a symbolic icon that panels loading icons by name can recolour.
+  ASSERT_TRUE(item_spec.icon.has_value());
+  EXPECT_EQ(item_spec.icon->pixels.width, 64u);
+  EXPECT_EQ(item_spec.icon->symbolic_name, "norva-symbolic");
+  EXPECT_NE(item_spec.icon->symbolic_svg.find("<svg"), std::string::npos);
+  ASSERT_TRUE(item_spec.on_menu && item_spec.on_click);
   // The menu's entries reach the shared routines.
   shell.add_window("main");
   shell.log.clear();
@@ -160,6 +161,11 @@ TEST(SetupHost, MakesAnAccessoryAppAndTheTrayItem) {
   EXPECT_EQ(shell.log, (Log{"main.show", "main.focus"}));
   item_spec.on_menu("quit");
   EXPECT_EQ(shell.exit_status, 0);
+  // A primary click toggles the popup.
+  shell.add_window("popup");
+  shell.log.clear();
+  item_spec.on_click({shell::MouseButton::Left, {900, 0, 24, 24, true}});
+  EXPECT_EQ(shell.log, (Log{"popup.move", "popup.show", "popup.focus"}));
 }
 
 TEST(SetupHost, ReturnsTheTrayError) {

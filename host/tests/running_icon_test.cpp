@@ -7,7 +7,7 @@
 namespace norva {
 namespace {
 
-using shell::gtk::Rgb;
+using shell::common::Rgb;
 
 struct Pixel {
   Rgb colour;
@@ -30,7 +30,7 @@ TEST(RunningMinute, ComesFromTheTitlesTime) {
       {"● bad · 00:7x:00", 0},
   };
   for (const auto& [title, minute] : cases) {
-    EXPECT_EQ(shell::running_minute(title), minute) << title;
+    EXPECT_EQ(shell::common::running_minute(title), minute) << title;
   }
 }
 
@@ -46,8 +46,9 @@ constexpr RingPoint k730 = {"half past 7", 15, 51};
 constexpr RingPoint k9 = {"9 o'clock", 7, 35};
 
 TEST(RunningIcon, TheRingFillsClockwiseOnceAnHour) {
-  const auto& icon = menu_bar_icon();
-  ASSERT_TRUE(icon);
+  const auto tray = tray_icon();
+  ASSERT_TRUE(tray);
+  const shell::Image& icon = tray->pixels;
   struct Case {
     int minute;
     std::vector<RingPoint> full, faint;
@@ -60,7 +61,7 @@ TEST(RunningIcon, TheRingFillsClockwiseOnceAnHour) {
   };
   const Rgb white{255, 255, 255};
   for (const Case& c : cases) {
-    const auto image = shell::running_icon(*icon, 64, white, c.minute);
+    const auto image = shell::common::running_icon(icon, 64, white, c.minute);
     ASSERT_EQ(image.rgba.size(), 64u * 64 * 4);
     for (const RingPoint& p : c.full) {
       EXPECT_GT(at(image, p.x, p.y).alpha, 230) << c.minute << " min, " << p.name;
@@ -73,11 +74,12 @@ TEST(RunningIcon, TheRingFillsClockwiseOnceAnHour) {
 }
 
 TEST(RunningIcon, DrawsTheTemplateInThePanelColourOverAnAccentFace) {
-  const auto& icon = menu_bar_icon();
-  ASSERT_TRUE(icon);
+  const auto tray = tray_icon();
+  ASSERT_TRUE(tray);
+  const shell::Image& icon = tray->pixels;
   for (const Rgb foreground : {Rgb{0, 0, 0}, Rgb{255, 255, 255}, Rgb{0x2e, 0x34, 0x36}}) {
     for (std::uint32_t size : {22u, 64u}) {
-      const auto image = shell::running_icon(*icon, size, foreground, 30);
+      const auto image = shell::common::running_icon(icon, size, foreground, 30);
       auto scaled = [&](double design) { return static_cast<std::uint32_t>(design * size / 64); };
       // The crown, outside the face: the panel's colour alone.
       const Pixel crown = at(image, scaled(32), scaled(4));
@@ -85,7 +87,7 @@ TEST(RunningIcon, DrawsTheTemplateInThePanelColourOverAnAccentFace) {
       EXPECT_GT(crown.alpha, 200) << size;
       // Inside the face, clear of the tick: the accent, opaque.
       const Pixel face = at(image, scaled(33), scaled(23));
-      EXPECT_EQ(face.colour, shell::kRunningAccent) << size;
+      EXPECT_EQ(face.colour, shell::common::kRunningAccent) << size;
       EXPECT_EQ(face.alpha, 255) << size;
       // The corners stay clear.
       EXPECT_EQ(at(image, 0, size - 1).alpha, 0) << size;

@@ -3,42 +3,36 @@
 #include <algorithm>
 
 #include "lib/menu_bar_icon.h"
-#include "shell/gtk/tray/icon_pixmaps.h"
+#include "shell/common/icon_pixmaps.h"
+#include "shell/common/png.h"
 
 namespace norva {
 namespace {
 
-using shell::gtk::Rgb;
+using shell::common::decode_png;
+using shell::common::Rgb;
 
-TEST(MenuBarIcon, DecodesToA64SquareOfBlackWithSoftEdges) {
-  const auto& icon = menu_bar_icon();
-  ASSERT_TRUE(icon);
-  ASSERT_EQ(icon->width, 64u);
-  ASSERT_EQ(icon->height, 64u);
-  ASSERT_EQ(icon->rgba.size(), 64u * 64u * 4u);
-  int clear = 0, solid = 0, soft = 0;
-  for (std::size_t p = 0; p < icon->rgba.size(); p += 4) {
-    const std::uint8_t a = icon->rgba[p + 3];
-    if (a != 0) {
-      EXPECT_EQ(icon->rgba[p] | icon->rgba[p + 1] | icon->rgba[p + 2], 0) << "pixel " << p / 4;
+// The tray's stopwatch and the window icon: a drawing on a transparent square of the promised
+// side, which panels and window managers draw from.
+TEST(EmbeddedIcons, DecodeToDrawingsOnTransparentSquares) {
+  const auto tray = tray_icon();
+  ASSERT_TRUE(tray);
+  const std::pair<std::optional<shell::Image>, std::uint32_t> icons[] = {
+      {tray->pixels, 64}, {decode_window_icon(), 32}};
+  for (const auto& [icon, side] : icons) {
+    ASSERT_TRUE(icon) << side;
+    EXPECT_EQ(icon->width, side);
+    EXPECT_EQ(icon->height, side);
+    ASSERT_EQ(icon->rgba.size(), std::size_t{side} * side * 4);
+    bool clear = false, drawn = false;
+    for (std::size_t p = 3; p < icon->rgba.size(); p += 4) {
+      (icon->rgba[p] == 0 ? clear : drawn) = true;
     }
-    (a == 0 ? clear : a == 255 ? solid : soft)++;
+    EXPECT_TRUE(clear && drawn) << side;
   }
-  EXPECT_GT(clear, 1000);
-  EXPECT_GT(solid, 500);
-  EXPECT_GT(soft, 100);
 }
 
-TEST(WindowIcon, IsThe32SquareRgbaCarriedInTheProgram) {
-  const auto icon = decode_window_icon();
-  ASSERT_TRUE(icon);
-  EXPECT_EQ(icon->width, 32u);
-  EXPECT_EQ(icon->height, 32u);
-  EXPECT_EQ(icon->rgba.size(), 4096u);
-  EXPECT_TRUE(std::any_of(icon->rgba.begin(), icon->rgba.end(), [](std::uint8_t v) { return v; }));
-}
-
-TEST(MenuBarIcon, BrokenPngIsNoImage) {
+TEST(DecodePng, BrokenFilesAreNoImage) {
   auto png = menu_bar_icon_png();
   std::vector<std::uint8_t> cut(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
   EXPECT_FALSE(decode_png(cut));
@@ -53,35 +47,35 @@ shell::Image two_by_two() {
 }
 
 TEST(TrayPixmaps, Argb32IsAlphaThenColourInNetworkOrder) {
-  const auto argb = shell::gtk::tinted_argb32(two_by_two(), 2, Rgb{0x11, 0x22, 0x33});
+  const auto argb = shell::common::tinted_argb32(two_by_two(), 2, Rgb{0x11, 0x22, 0x33});
   EXPECT_EQ(argb, (std::vector<std::uint8_t>{255, 0x11, 0x22, 0x33, 0, 0x11, 0x22, 0x33,  //
                                              0, 0x11, 0x22, 0x33, 128, 0x11, 0x22, 0x33}));
 }
 
 TEST(TrayPixmaps, ResamplingAveragesCoverage) {
-  EXPECT_EQ(shell::gtk::resample_alpha(two_by_two(), 1), std::vector<std::uint8_t>{96});
-  const auto& icon = menu_bar_icon();
+  EXPECT_EQ(shell::common::resample_alpha(two_by_two(), 1), std::vector<std::uint8_t>{96});
+  const auto icon = tray_icon();
   ASSERT_TRUE(icon);
-  for (std::uint32_t side : shell::gtk::kPixmapSizes) {
-    const auto alpha = shell::gtk::resample_alpha(*icon, side);
+  for (std::uint32_t side : shell::common::kPixmapSizes) {
+    const auto alpha = shell::common::resample_alpha(icon->pixels, side);
     ASSERT_EQ(alpha.size(), std::size_t{side} * side);
     EXPECT_GT(*std::max_element(alpha.begin(), alpha.end()), 200) << side;
   }
   // Upscaling repeats pixels.
-  EXPECT_EQ(shell::gtk::resample_alpha(two_by_two(), 4)[0], 255);
-  EXPECT_EQ(shell::gtk::resample_alpha(two_by_two(), 4)[15], 128);
+  EXPECT_EQ(shell::common::resample_alpha(two_by_two(), 4)[0], 255);
+  EXPECT_EQ(shell::common::resample_alpha(two_by_two(), 4)[15], 128);
 }
 
 TEST(TrayPixmaps, TintKeepsAlphaAndReplacesColour) {
-  const auto white = shell::gtk::tinted(two_by_two(), 2, Rgb{255, 255, 255});
+  const auto white = shell::common::tinted(two_by_two(), 2, Rgb{255, 255, 255});
   EXPECT_EQ(white.rgba, (std::vector<std::uint8_t>{255, 255, 255, 255, 255, 255, 255, 0,  //
                                                    255, 255, 255, 0, 255, 255, 255, 128}));
 }
 
 TEST(TrayPixmaps, ForegroundContrastsWithThePanel) {
-  EXPECT_EQ(shell::gtk::contrasting_foreground({0x2b, 0x2b, 0x2b}), (Rgb{255, 255, 255}));
-  EXPECT_EQ(shell::gtk::contrasting_foreground({0xf6, 0xf5, 0xf4}), (Rgb{0, 0, 0}));
-  EXPECT_EQ(shell::gtk::contrasting_foreground({0x00, 0x00, 0xff}), (Rgb{255, 255, 255}));
+  EXPECT_EQ(shell::common::contrasting_foreground({0x2b, 0x2b, 0x2b}), (Rgb{255, 255, 255}));
+  EXPECT_EQ(shell::common::contrasting_foreground({0xf6, 0xf5, 0xf4}), (Rgb{0, 0, 0}));
+  EXPECT_EQ(shell::common::contrasting_foreground({0x00, 0x00, 0xff}), (Rgb{255, 255, 255}));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "shell/gtk/tray/panel_geometry.h"
+#include "shell/common/panel_geometry.h"
 
-namespace norva::shell::gtk {
+namespace norva::shell::common {
 namespace {
 
 struct StripCase {
@@ -53,4 +53,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace norva::shell::gtk
+}  // namespace norva::shell::common

@@ -7,10 +7,7 @@
 namespace norva {
 namespace {
 
-using shell::ButtonState;
 using shell::MouseButton;
-using shell::TrayEvent;
-using shell::TrayEventKind;
 
 class TrayHandlers : public testing::Test {
  protected:
@@ -19,25 +16,18 @@ class TrayHandlers : public testing::Test {
   fakes::FakeWindow& popup = shell.add_window("popup");
 };
 
-TEST_F(TrayHandlers, OnlyThePrimaryReleaseTogglesThePopup) {
+TEST_F(TrayHandlers, OnlyThePrimaryButtonTogglesThePopup) {
   const shell::IconRect rect{900, 0, 24, 24, true};
-  const TrayEvent ignored[] = {
-      {TrayEventKind::Click, MouseButton::Left, ButtonState::Down, rect},
-      {TrayEventKind::Click, MouseButton::Right, ButtonState::Up, rect},
-      {TrayEventKind::Click, MouseButton::Middle, ButtonState::Up, rect},
-      {TrayEventKind::DoubleClick, MouseButton::Left, ButtonState::Up, rect},
-      {TrayEventKind::Enter, MouseButton::Left, ButtonState::Up, rect},
-      {TrayEventKind::Move, MouseButton::Left, ButtonState::Up, rect},
-      {TrayEventKind::Leave, MouseButton::Left, ButtonState::Up, rect},
-  };
-  for (const TrayEvent& event : ignored) handle_tray_event(shell, event);
+  for (MouseButton other : {MouseButton::Right, MouseButton::Middle}) {
+    handle_tray_click(shell, {other, rect});
+  }
   EXPECT_TRUE(shell.log.empty());
 
-  handle_tray_event(shell, {TrayEventKind::Click, MouseButton::Left, ButtonState::Up, rect});
+  handle_tray_click(shell, {MouseButton::Left, rect});
   EXPECT_TRUE(popup.visible);
   ASSERT_TRUE(popup.position);
   EXPECT_EQ(popup.position->x, 752);
-  handle_tray_event(shell, {TrayEventKind::Click, MouseButton::Left, ButtonState::Up, rect});
+  handle_tray_click(shell, {MouseButton::Left, rect});
   EXPECT_FALSE(popup.visible);
 }
 

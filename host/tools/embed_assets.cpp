@@ -86,12 +86,13 @@ int main(int argc, char** argv) {
       }
       src << "\n};\n";
     }
-    src << "constexpr norva::Asset table[] = {\n";
+    src << "constexpr norva::shell::common::Asset table[] = {\n";
     for (std::size_t i = 0; i < keys.size(); ++i) {
       src << "    {" << cpp_string_literal(keys[i]) << ", asset" << i << "},\n";
     }
-    src << "};\n}  // namespace\n\n"
-        << "namespace norva {\nconst AssetTable embedded_assets{table};\n}  // namespace norva\n";
+    src << "};\n}  // namespace\n\nnamespace norva {\n"
+        << "const shell::common::AssetTable embedded_assets{table};\n"
+        << "}  // namespace norva\n";
 
     // Written beside and renamed, so an interrupted build never leaves half a table.
     const fs::path temporary = output.string() + ".tmp";

@@ -1,42 +1,15 @@
-// The page's files carried in the executable, each one Brotli stream, and how a
-// request under the page origin is answered from them.
+// The page's files carried in the executable: the table generated from dist/ at build time
+// (tools/embed_assets.cpp), served through the shell's asset lookup.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "shell/common/assets.h"
+#include "shell/shell.h"
 
 namespace norva {
 
-struct Asset {
-  std::string_view path;  // from the build output's root, with a leading "/"
-  std::span<const std::uint8_t> brotli;
-};
+extern const shell::common::AssetTable embedded_assets;
 
-using AssetTable = std::span<const Asset>;
-
-// The table generated from dist/ at build time.
-extern const AssetTable embedded_assets;
-
-struct AssetResponse {
-  std::vector<std::uint8_t> body;
-  std::string_view content_type;
-};
-
-// The table key a request path or address stands for: query and fragment dropped,
-// "" and "/" meaning the page document.
-std::string asset_key(std::string_view path);
-
-// Decodes one whole Brotli stream; nullopt when it is corrupt or truncated.
-std::optional<std::vector<std::uint8_t>> brotli_decode(std::span<const std::uint8_t> stream);
-
-std::string_view content_type(std::string_view key, std::span<const std::uint8_t> body);
-
-// Every request is answered: an unknown path or an undecodable entry gets the page
-// document. Only an unusable page document itself gives nullopt.
-std::optional<AssetResponse> serve_asset(AssetTable table, std::string_view path);
+// Serves `table` under the page origin (see shell::common::serve_asset).
+shell::AssetLookup serve_from(shell::common::AssetTable table);
 
 }  // namespace norva

@@ -3,27 +3,19 @@
 #include "lib/autostart.h"
 #include "lib/config.h"
 #include "lib/lifecycle.h"
-#include "lib/menu_bar_icon.h"
 
 namespace norva {
 namespace {
 
+using shell::CommandError;
+
+// The item keeps its icon: an empty title only takes the text away.
 void update_menu_bar_title(shell::Shell& shell, const std::string& title) {
-  auto* item = shell.tray(config::tray_id);
-  if (!item) return;
-  if (!title.empty()) {
-    item->set_icon(std::nullopt, false);
-    item->set_title(title);
-  } else {
-    item->set_title("");
-    // Kept a template image so the icon stays drawn in the panel's own colour:
-    // a plain black icon disappears on a dark panel.
-    item->set_icon(menu_bar_icon(), /*template_image=*/true);
-  }
+  if (auto* item = shell.tray(config::tray_id)) item->set_title(title);
 }
 
 // Start at login, as the page's settings show it: {"enabled": bool}, read back from the file.
-CommandResult start_at_login(const std::optional<bool>& wanted) {
+shell::CommandResult start_at_login(const std::optional<bool>& wanted) {
   auto place = autostart::place_from_environment();
   if (auto* error = std::get_if<shell::Error>(&place)) return CommandError{error->message};
   const auto& where = std::get<autostart::Place>(place);
@@ -36,8 +28,8 @@ CommandResult start_at_login(const std::optional<bool>& wanted) {
 
 }  // namespace
 
-CommandResult handle_command(shell::Shell& shell, std::string_view name,
-                             const nlohmann::json& args) {
+shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
+                                    const nlohmann::json& args) {
   const nlohmann::json null_answer = nullptr;
   if (name == "quit_app") {
     exit_application(shell);
@@ -73,7 +65,13 @@ CommandResult handle_command(shell::Shell& shell, std::string_view name,
     }
     return start_at_login(enabled->get<bool>());
   }
-  return NotHandled{};
+  return shell::NotHandled{};
+}
+
+shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
+                                    const nlohmann::json& args, RestoreNotice& restore_notice) {
+  if (name == "take_restore_notice") return restore_notice.take();
+  return handle_command(shell, name, args);
 }
 
 }  // namespace norva

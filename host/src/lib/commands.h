@@ -2,24 +2,21 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-#include <string>
 #include <string_view>
-#include <variant>
 
+#include "lib/restore_notice.h"
 #include "shell/shell.h"
 
 namespace norva {
 
-// The name is not one of ours: the bridge answers with its own not-found error.
-struct NotHandled {};
-// The call was refused before it ran; the text goes back to the page.
-struct CommandError {
-  std::string message;
-};
-using CommandResult = std::variant<NotHandled, nlohmann::json, CommandError>;
+// `args` is the call's argument object (an empty object when the page sent none). The window
+// and tray commands answer JSON null, the start-at-login ones {"enabled": bool}; a name that
+// is not one of the host's is not handled.
+shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
+                                    const nlohmann::json& args);
 
-// `args` is the call's argument object (an empty object when the page sent none).
-CommandResult handle_command(shell::Shell& shell, std::string_view name,
-                             const nlohmann::json& args);
+// The same, with the one command that answers from this run's state: `take_restore_notice`.
+shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
+                                    const nlohmann::json& args, RestoreNotice& restore_notice);
 
 }  // namespace norva

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <string_view>
+
+#include "shell/shell.h"
 
 namespace norva::config {
 
@@ -13,9 +14,12 @@ inline constexpr std::string_view version = "0.1.0";
 inline constexpr std::string_view app_id = "dev.norva.Norva";
 inline constexpr std::string_view package_name = "norva-app";
 inline constexpr std::string_view author = "you";
+// The folders under the user's data, cache and runtime directories.
+inline constexpr std::string_view folder_name = "norva";
+// The page's script reaches the host as window.webkit.messageHandlers.norva.
+inline constexpr std::string_view bridge_name = "norva";
 
 // The page's own origin. Both windows load from it so that they share local storage.
-inline constexpr std::string_view page_scheme = "norva";
 inline constexpr std::string_view embedded_origin = "norva://localhost";
 #ifdef NORVA_DEV_SERVER
 inline constexpr std::string_view page_origin = "http://localhost:1420";
@@ -25,27 +29,13 @@ inline constexpr std::string_view page_origin = embedded_origin;
 inline constexpr bool developer_tools = false;
 #endif
 
-struct WindowDefinition {
-  std::string_view label;
-  std::string_view page;  // relative to page_origin
-  std::string_view title;
-  std::uint32_t width;
-  std::uint32_t height;
-  bool resizable;
-  bool visible;
-  bool decorations;
-  bool transparent;
-  bool always_on_top;
-  bool skip_taskbar;
-};
-
 inline constexpr std::string_view tray_id = "main-tray";
 
 inline constexpr std::string_view main_window = "main";
 inline constexpr std::string_view popup_window = "popup";
 
 // Created in this order at start-up.
-inline constexpr std::array<WindowDefinition, 2> windows{{
+inline constexpr std::array<shell::WindowDefinition, 2> windows{{
     {.label = main_window,
      .page = "index.html",
      .title = product_name,
@@ -67,7 +57,8 @@ inline constexpr std::array<WindowDefinition, 2> windows{{
      .decorations = false,
      .transparent = true,
      .always_on_top = true,
-     .skip_taskbar = true},
+     .skip_taskbar = true,
+     .opens_at_tray = true},
 }};
 
 }  // namespace norva::config

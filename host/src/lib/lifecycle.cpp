@@ -6,7 +6,6 @@
 namespace norva {
 
 std::optional<shell::Error> setup_host(shell::Shell& shell) {
-  shell.set_activation_policy(shell::ActivationPolicy::Accessory);
   return shell.create_tray(make_tray_spec(shell));
 }
 

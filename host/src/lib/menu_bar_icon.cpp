@@ -1,59 +1,36 @@
 #include "lib/menu_bar_icon.h"
 
-#include <spng.h>
+#include <string>
 
-#include <memory>
+#include "shell/common/png.h"
 
-// Generated at build time from host/menu-bar-icon.png (menu_bar_icon.cmake).
+// Generated at build time from the icon files (menu_bar_icon.cmake).
 extern "C" const std::uint8_t norva_menu_bar_icon_png[];
 extern "C" const std::size_t norva_menu_bar_icon_png_size;
+extern "C" const std::uint8_t norva_tray_symbolic_svg[];
+extern "C" const std::size_t norva_tray_symbolic_svg_size;
 extern "C" const std::uint8_t norva_window_icon_png[];
 extern "C" const std::size_t norva_window_icon_png_size;
 
 namespace norva {
 
-namespace {
-
-// Bounds an attacker-free but still external file: the icon is 64 x 64, so anything far
-// larger is a broken build rather than something to allocate for.
-constexpr std::uint32_t kMaxSide = 4096;
-
-struct ContextDeleter {
-  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
-
-}  // namespace
-
 std::span<const std::uint8_t> menu_bar_icon_png() {
   return {norva_menu_bar_icon_png, norva_menu_bar_icon_png_size};
 }
 
-std::optional<shell::Image> decode_png(std::span<const std::uint8_t> png) {
-  std::unique_ptr<spng_ctx, ContextDeleter> ctx(spng_ctx_new(0));
-  if (!ctx || png.empty()) return std::nullopt;
-  spng_set_image_limits(ctx.get(), kMaxSide, kMaxSide);
-  if (spng_set_png_buffer(ctx.get(), png.data(), png.size()) != 0) return std::nullopt;
-
-  spng_ihdr ihdr{};
-  if (spng_get_ihdr(ctx.get(), &ihdr) != 0) return std::nullopt;
-  std::size_t size = 0;
-  if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) != 0) return std::nullopt;
-
-  shell::Image image{ihdr.width, ihdr.height, std::vector<std::uint8_t>(size)};
-  if (spng_decode_image(ctx.get(), image.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) !=
-      0) {
-    return std::nullopt;
-  }
-  return image;
-}
-
-const std::optional<shell::Image>& menu_bar_icon() {
-  static const std::optional<shell::Image> icon = decode_png(menu_bar_icon_png());
-  return icon;
+std::optional<shell::TrayIcon> tray_icon() {
+  auto pixels = shell::common::decode_png(menu_bar_icon_png());
+  if (!pixels) return std::nullopt;
+  return shell::TrayIcon{
+      .pixels = std::move(*pixels),
+      .symbolic_name = "norva-symbolic",
+      .symbolic_svg = std::string(reinterpret_cast<const char*>(norva_tray_symbolic_svg),
+                                  norva_tray_symbolic_svg_size),
+  };
 }
 
 std::optional<shell::Image> decode_window_icon() {
-  return decode_png({norva_window_icon_png, norva_window_icon_png_size});
+  return shell::common::decode_png({norva_window_icon_png, norva_window_icon_png_size});
 }
 
 }  // namespace norva

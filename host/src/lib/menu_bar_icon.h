@@ -1,4 +1,5 @@
-// The tray icon carried in the executable (a 64 x 64 black-on-transparent PNG).
+// The icons carried in the executable: the tray's stopwatch (a 64 x 64 black-on-transparent
+// PNG and the same drawing as a symbolic SVG) and the default window icon.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +10,11 @@
 
 namespace norva {
 
-// The embedded PNG file, as built into the executable.
+// The embedded tray PNG file, as built into the executable.
 std::span<const std::uint8_t> menu_bar_icon_png();
 
-// Decodes a PNG file to straight-alpha RGBA; nullopt when it cannot be decoded.
-std::optional<shell::Image> decode_png(std::span<const std::uint8_t> png);
-
-// The embedded icon, decoded once (it is set again each time a title is cleared); nullopt when
-// it cannot be decoded.
-const std::optional<shell::Image>& menu_bar_icon();
+// The tray item's icon; nullopt when the embedded PNG cannot be decoded.
+std::optional<shell::TrayIcon> tray_icon();
 
 // The default window icon (icons/32x32.png) carried in the executable, decoded.
 std::optional<shell::Image> decode_window_icon();

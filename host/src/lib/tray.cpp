@@ -44,11 +44,8 @@ void handle_menu_event(shell::Shell& shell, std::string_view entry_id) {
   }
 }
 
-void handle_tray_event(shell::Shell& shell, const shell::TrayEvent& event) {
-  if (event.kind == shell::TrayEventKind::Click && event.button == shell::MouseButton::Left &&
-      event.state == shell::ButtonState::Up) {
-    toggle_popup(shell, event.rect);
-  }
+void handle_tray_click(shell::Shell& shell, const shell::TrayClick& click) {
+  if (click.button == shell::MouseButton::Left) toggle_popup(shell, click.rect);
 }
 
 }  // namespace norva

@@ -15,6 +15,6 @@ void handle_menu_event(shell::Shell& shell, std::string_view entry_id);
 bool start_at_login();
 
 // Only the primary button's release over the icon acts: it toggles the popup.
-void handle_tray_event(shell::Shell& shell, const shell::TrayEvent& event);
+void handle_tray_click(shell::Shell& shell, const shell::TrayClick& click);
 
 }  // namespace norva

@@ -12,11 +12,10 @@ shell::TrayItemSpec make_tray_spec(shell::Shell& shell) {
   item_spec.menu = {{.id = "open", .text = "Open Norva"},
                     {.id = "start-at-login", .text = "Start at login", .checked = start_at_login},
                     {.id = "quit", .text = "Quit"}};
-  item_spec.menu_on_left_click = false;
-  item_spec.icon = menu_bar_icon();
-  item_spec.icon_is_template = true;
+  // Without a decodable icon the item is created without one.
+  item_spec.icon = tray_icon();
   item_spec.on_menu = [&shell](std::string_view entry_id) { handle_menu_event(shell, entry_id); };
-  item_spec.on_event = [&shell](const shell::TrayEvent& event) { handle_tray_event(shell, event); };
+  item_spec.on_click = [&shell](const shell::TrayClick& click) { handle_tray_click(shell, click); };
   return item_spec;
 }
 

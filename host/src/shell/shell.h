@@ -1,13 +1,16 @@
-// The web-view shell: the only surface the host's own logic (src/lib) sees.
-// One backend per platform lives in a folder beside this file (gtk/).
+// The web-view shell: the port through which the host's own logic (src/lib) drives the
+// platform, and everything a backend needs to know about the program. One backend per platform
+// lives in a folder beside this file (gtk/); the helpers backends share are in common/.
+// Nothing here names the product: its identity, windows and page come in through Options.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace norva::shell {
@@ -28,8 +31,23 @@ struct Monitor {
   Size size;
 };
 
-// Every window operation answers whether it worked; callers in src/lib ignore
-// failures where the behaviour says so.
+// RGBA pixels, row-major, 4 bytes per pixel, straight alpha.
+struct Image {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+  bool operator==(const Image&) const = default;
+};
+
+// An error the host can show or return.
+struct Error {
+  std::string message;
+};
+
+// --- windows -------------------------------------------------------------------------------
+
+// Every window operation answers whether it worked; callers in src/lib ignore failures where
+// the behaviour says so.
 class Window {
  public:
   virtual ~Window() = default;
@@ -43,14 +61,48 @@ class Window {
   // nullopt: the question failed; an engaged empty optional: no display.
   virtual std::optional<std::optional<Monitor>> current_monitor() const = 0;
   virtual bool set_outer_position(Position physical) = 0;
+  // Dispatches `new CustomEvent(name, {detail: payload})` on the page's `window`. An event sent
+  // before the page has loaded its script is lost; false when it cannot be sent at all.
+  virtual bool deliver_event(std::string_view name, const nlohmann::json& payload) = 0;
 };
 
-// RGBA pixels, row-major, 4 bytes per pixel, straight alpha.
-struct Image {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;
-  bool operator==(const Image&) const = default;
+// How a window looks and what it loads; the texts are constants that outlive the shell.
+struct WindowDefinition {
+  std::string_view label;
+  std::string_view page;  // relative to the page origin, e.g. "index.html?mode=popup"
+  std::string_view title;
+  std::uint32_t width;  // logical points
+  std::uint32_t height;
+  bool resizable;
+  bool visible;
+  bool decorations;
+  bool transparent;
+  bool always_on_top;
+  bool skip_taskbar;
+  // Opens at the tray item: while it shows, the item's tooltip is withheld, as it would
+  // cover the window.
+  bool opens_at_tray = false;
+};
+
+enum class WindowEventKind { CloseRequested, Focused };
+
+struct WindowEvent {
+  WindowEventKind kind = WindowEventKind::Focused;
+  bool focused = false;  // for Focused: the new focus state
+  // For CloseRequested: call to keep the window open.
+  std::function<void()> prevent_close;
+};
+
+// --- tray item -----------------------------------------------------------------------------
+
+// The tray item's one icon. Panels draw it in their own foreground colour from the alpha
+// channel, whatever colour the pixels have.
+struct TrayIcon {
+  Image pixels;
+  // The same drawing as an SVG in the symbolic-icon colour #2e3436, for panels that load
+  // icons by name and recolour them; both empty: none.
+  std::string symbolic_name;
+  std::string symbolic_svg;
 };
 
 struct MenuEntry {
@@ -61,59 +113,41 @@ struct MenuEntry {
   std::function<bool()> checked;
 };
 
-// Rectangle of the tray icon on screen. `physical` says whether the numbers
-// are physical pixels (true) or logical points (false).
+// Rectangle of the tray icon on screen. `physical` says whether the numbers are physical
+// pixels (true) or logical points (false).
 struct IconRect {
   double x = 0, y = 0, width = 0, height = 0;
   bool physical = true;
 };
 
-enum class TrayEventKind { Click, DoubleClick, Enter, Move, Leave };
 enum class MouseButton { Left, Right, Middle };
-enum class ButtonState { Down, Up };
 
-struct TrayEvent {
-  TrayEventKind kind = TrayEventKind::Click;
+// A mouse button released over the tray item (the secondary button also opens the menu).
+struct TrayClick {
   MouseButton button = MouseButton::Left;
-  ButtonState state = ButtonState::Up;
   IconRect rect;
 };
 
+// The tray item shows its icon, always: panels that cannot show text would otherwise show
+// nothing at all. A title shows beside the icon, or as its tooltip where the panel has no
+// room for text.
 class TrayItem {
  public:
   virtual ~TrayItem() = default;
   virtual std::string_view id() const = 0;
-  // Empty title: no title.
+  // Empty: no title.
   virtual bool set_title(std::string_view title) = 0;
-  // nullopt removes the icon. `template_image`: draw in the panel's own colour.
-  virtual bool set_icon(const std::optional<Image>& icon, bool template_image) = 0;
 };
 
 struct TrayItemSpec {
   std::string id;
-  std::vector<MenuEntry> menu;
-  bool menu_on_left_click = false;
-  std::optional<Image> icon;
-  bool icon_is_template = false;
+  std::vector<MenuEntry> menu;  // opens on the secondary button
+  std::optional<TrayIcon> icon;
   std::function<void(std::string_view entry_id)> on_menu;
-  std::function<void(const TrayEvent&)> on_event;
+  std::function<void(const TrayClick&)> on_click;
 };
 
-// An error the host can show or return: empty message means success.
-struct Error {
-  std::string message;
-};
-
-enum class WindowEventKind { CloseRequested, Focused, Other };
-
-struct WindowEvent {
-  WindowEventKind kind = WindowEventKind::Other;
-  bool focused = false;  // for Focused: the new focus state
-  // For CloseRequested: call to keep the window open.
-  std::function<void()> prevent_close;
-};
-
-enum class ActivationPolicy { Regular, Accessory };
+// --- the shell as the host's logic sees it -------------------------------------------------
 
 class Shell {
  public:
@@ -121,11 +155,81 @@ class Shell {
   virtual Window* window(std::string_view label) = 0;  // nullptr when missing
   virtual TrayItem* tray(std::string_view id) = 0;     // nullptr when missing
   virtual std::optional<Error> create_tray(TrayItemSpec item_spec) = 0;
-  virtual void set_activation_policy(ActivationPolicy policy) = 0;
   // Ask the event loop to end with `status`; false when it cannot be asked.
   virtual bool request_exit(int status) = 0;
   // Clean up and end the process at once.
   [[noreturn]] virtual void exit_now(int status) = 0;
+};
+
+// --- native commands -----------------------------------------------------------------------
+
+// The name is not one of the host's: the bridge answers with its own not-found error.
+struct NotHandled {};
+// The call was refused or failed; the text goes back to the page.
+struct CommandError {
+  std::string message;
+};
+using Answer = std::variant<nlohmann::json, CommandError>;
+// Answers one call, once; later calls are ignored. Safe to keep and to call from any thread
+// (the backend answers on its main thread). A reply dropped unanswered answers an error.
+using Reply = std::function<void(Answer)>;
+// The command answers later: the shell hands `start` the call's reply, which the command
+// keeps until it has its answer (a file dialog, for example).
+struct Later {
+  std::function<void(Reply)> start;
+};
+using CommandResult = std::variant<NotHandled, nlohmann::json, CommandError, Later>;
+
+// --- start-up ------------------------------------------------------------------------------
+
+// The host's rules, called by the backend on its main thread.
+struct Hooks {
+  // Once, when the event loop is ready and the windows exist; an error ends the program.
+  std::function<std::optional<Error>(Shell&)> setup;
+  std::function<void(Shell&, std::string_view label, WindowEvent&)> window_event;
+  // `args` is the call's argument object (an empty object when the page sent none).
+  std::function<CommandResult(Shell&, std::string_view name, const nlohmann::json& args)> command;
+  // A second start of the program asked this instance to come forward.
+  std::function<void(Shell&)> reopen;
+  // The session asked the program to end (SIGTERM, SIGINT).
+  std::function<void(Shell&)> terminate;
+  // Once, in the instance that runs, before the web views open `data_folder` (where they keep
+  // local storage): an error is shown in a dialog and ends the program without the web views
+  // touching the folder.
+  std::function<std::optional<Error>(const std::string& data_folder)> prepare_data;
+};
+
+// One answer to a request under the page origin.
+struct PageResponse {
+  std::vector<std::uint8_t> body;
+  std::string content_type;
+};
+
+// Answers a request for `path` (query and fragment included) under the page origin; called on
+// the backend's worker threads. nullopt: not found.
+using AssetLookup = std::function<std::optional<PageResponse>(std::string_view path)>;
+
+// Who the program is and what it shows. The texts are constants that outlive the shell.
+struct Options {
+  std::string_view app_id;        // reverse-domain identifier, one running instance per id
+  std::string_view product_name;  // in messages and wherever the desktop names the program
+  std::string_view version;       // "major.minor.patch"
+  // Names the program's folders under the user's data, cache and runtime directories.
+  std::string_view folder_name;
+  // The page reaches the host as window.webkit.messageHandlers[bridge_name].
+  std::string_view bridge_name;
+  // "scheme://host[:port]", no trailing slash. Only pages from it may send commands.
+  std::string_view page_origin;
+  // Serves the page origin from memory under its own scheme; empty: the origin is a server
+  // of its own (the development server).
+  AssetLookup assets;
+  std::vector<WindowDefinition> windows;  // created in this order
+  std::optional<Image> window_icon;
+  bool developer_tools = false;
+  // Show no window at start (a start at login); a later start still goes to `reopen`.
+  bool start_hidden = false;
+  // Tests only: let a WebDriver session drive the views.
+  bool automation = false;
 };
 
 }  // namespace norva::shell

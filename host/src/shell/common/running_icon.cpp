@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace norva::shell {
+namespace norva::shell::common {
 namespace {
 
 // The stopwatch's design, in units of its 64-unit square (host/tools/draw_icon.py).
@@ -47,9 +47,8 @@ std::optional<int> running_minute(std::string_view title) {
   return minute;
 }
 
-Image running_icon(const Image& template_icon, std::uint32_t size, gtk::Rgb foreground,
-                   int minute) {
-  const std::vector<std::uint8_t> alpha = gtk::resample_alpha(template_icon, size);
+Image running_icon(const Image& template_icon, std::uint32_t size, Rgb foreground, int minute) {
+  const std::vector<std::uint8_t> alpha = resample_alpha(template_icon, size);
   const double filled = ((minute % 60 + 60) % 60) / 60.0 * 2 * std::numbers::pi;
   const double unit = kDesign / size;
   constexpr double samples = kSubsamples * kSubsamples;
@@ -91,4 +90,4 @@ Image running_icon(const Image& template_icon, std::uint32_t size, gtk::Rgb fore
   return out;
 }
 
-}  // namespace norva::shell
+}  // namespace norva::shell::common

@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/bridge_message.h"
-#include "lib/config.h"
-#include "lib/menu_bar_icon.h"
+#include "shell/common/bridge_message.h"
 #include "shell/gtk/data_folder.h"
 #include "shell/gtk/fatal_error.h"
 #include "shell/gtk/gobject_ptr.h"
@@ -25,26 +23,84 @@
 namespace norva::shell::gtk {
 namespace {
 
-void reply_json(JSCValue* message, WebKitScriptMessageReply* reply, const nlohmann::json& answer) {
-  JSCContext* context = jsc_value_get_context(message);
-  auto value = ObjectRef<JSCValue>::adopt(
-      answer.is_null() ? jsc_value_new_null(context)
-                       : jsc_value_new_from_json(context, answer.dump().c_str()));
-  webkit_script_message_reply_return_value(reply, value.get());
+// One command call's answer, given once, on the main thread. A call left unanswered is
+// answered with an error when its last Reply goes, so the page's promise always settles.
+class PendingReply {
+ public:
+  // `context`: the message's script context, in which the answer's value is made.
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(ObjectRef<JSCContext>::retain(context)) {}
+  ~PendingReply() {
+    if (reply_) send(CommandError{"the command ended without an answer"});
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void send(Answer answer) {
+    WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
+    if (!reply) return;  // answered already
+    if (auto* error = std::get_if<CommandError>(&answer)) {
+      webkit_script_message_reply_return_error_message(reply, error->message.c_str());
+    } else {
+      // The answer goes back as a value of the page's own, parsed from its JSON text.
+      const std::string text = std::get<nlohmann::json>(answer).dump(
+          -1, ' ', false, nlohmann::json::error_handler_t::replace);
+      auto value = ObjectRef<JSCValue>::adopt(
+          context_ ? jsc_value_new_from_json(context_.get(), text.c_str()) : nullptr);
+      if (value) {
+        webkit_script_message_reply_return_value(reply, value.get());
+      } else {
+        webkit_script_message_reply_return_error_message(reply, "the answer cannot be sent");
+      }
+    }
+    webkit_script_message_reply_unref(reply);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  ObjectRef<JSCContext> context_;
+};
+
+// A Reply for the hook: callable from any thread, it hands the answer to the main loop.
+Reply make_reply(WebKitScriptMessageReply* webkit_reply, JSCValue* message) {
+  std::shared_ptr<PendingReply> pending(
+      new PendingReply(webkit_reply, jsc_value_get_context(message)), [](PendingReply* p) {
+        // The last copy may go on another thread; WebKit is touched on the main thread only.
+        g_main_context_invoke(
+            nullptr,
+            +[](gpointer data) {
+              delete static_cast<PendingReply*>(data);
+              return G_SOURCE_REMOVE;
+            },
+            p);
+      });
+  return [pending](Answer answer) {
+    struct Delivery {
+      std::shared_ptr<PendingReply> pending;
+      Answer answer;
+    };
+    g_main_context_invoke(
+        nullptr,
+        +[](gpointer data) {
+          std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+          delivery->pending->send(std::move(delivery->answer));
+          return G_SOURCE_REMOVE;
+        },
+        new Delivery{pending, std::move(answer)});
+  };
 }
 
 // The window icon travels in the executable, so the windows have it where the program is
 // not installed too.
-void set_default_window_icon() {
-  auto icon = decode_window_icon();
-  if (!icon) return;
-  gtk_window_set_default_icon(to_pixbuf(*icon).get());
+void set_default_window_icon(const std::optional<Image>& icon) {
+  if (icon) gtk_window_set_default_icon(to_pixbuf(*icon).get());
 }
 
 class GtkShell final : public Shell {
  public:
   GtkShell(const Hooks& hooks, const Options& options) : hooks_(hooks), options_(options) {
-    const std::string id(config::app_id);
+    const std::string id(options.app_id);
     app_ = ObjectRef<GtkApplication>::adopt(
         gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
     g_signal_connect(app_.get(), "startup", G_CALLBACK(on_startup), this);
@@ -58,10 +114,12 @@ class GtkShell final : public Shell {
     GError* failure = nullptr;
     if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &failure)) {
       GErrorPtr error(failure);
-      std::fprintf(stderr, "Norva: the application cannot be run: %s\n", error->message);
+      std::fprintf(stderr, "%.*s: the application cannot be run: %s\n",
+                   static_cast<int>(options_.product_name.size()), options_.product_name.data(),
+                   error->message);
       return EXIT_FAILURE;
     }
-    // A hidden start where Norva already runs has nothing to add: asking the first instance
+    // A hidden start where the program already runs has nothing to add: asking the first instance
     // to come forward would show its window at login.
     if (options_.start_hidden && g_application_get_is_remote(G_APPLICATION(app_.get()))) {
       return EXIT_SUCCESS;
@@ -85,15 +143,11 @@ class GtkShell final : public Shell {
   }
 
   std::optional<Error> create_tray(TrayItemSpec item_spec) override {
-    auto created = create_tray_item(std::move(item_spec));
+    auto created = create_tray_item(std::move(item_spec), options_);
     if (auto* error = std::get_if<Error>(&created)) return *error;
     trays_.push_back(std::move(std::get<std::unique_ptr<TrayItem>>(created)));
     return std::nullopt;
   }
-
-  // Linux desktops have no Dock: the windows are the only other presence, and `popup`
-  // already stays out of the taskbar.
-  void set_activation_policy(ActivationPolicy) override {}
 
   bool request_exit(int status) override {
     if (!running_) return false;
@@ -130,9 +184,10 @@ class GtkShell final : public Shell {
   void start() {
     // Before the signal handlers too: a SIGTERM while the dialog is up just ends the process.
     if (hooks_.prepare_data) {
-      if (auto error = hooks_.prepare_data(web_data_folder())) {
-        std::fprintf(stderr, "Norva cannot start: %s\n", error->message.c_str());
-        show_fatal_error("Norva cannot start", error->message);
+      if (auto error = hooks_.prepare_data(web_data_folder(options_.folder_name))) {
+        const std::string title = std::string(options_.product_name) + " cannot start";
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), error->message.c_str());
+        show_fatal_error(title, error->message);
         exit_now(EXIT_FAILURE);
       }
     }
@@ -142,8 +197,8 @@ class GtkShell final : public Shell {
     g_unix_signal_add(SIGTERM, on_terminate_signal, this);
     g_unix_signal_add(SIGINT, on_terminate_signal, this);
 
-    set_default_window_icon();
-    context_ = create_web_context(options_.assets);
+    set_default_window_icon(options_.window_icon);
+    context_ = create_web_context(options_);
     if (options_.automation) enable_automation();
 
     WebWindowCallbacks callbacks{
@@ -155,26 +210,33 @@ class GtkShell final : public Shell {
                              WebKitScriptMessageReply* reply) { dispatch(view, message, reply); },
     };
     WebKitWebView* first_view = nullptr;
-    for (auto definition : config::windows) {
+    const std::string origin(options_.page_origin);
+    for (WindowDefinition definition : options_.windows) {
       if (options_.start_hidden) definition.visible = false;
-      WebViewOptions view_options{
-          .context = context_.get(), .related = first_view, .automation = options_.automation};
+      WebViewOptions view_options{.context = context_.get(),
+                                  .related = first_view,
+                                  .page_origin = options_.page_origin,
+                                  .bridge_name = options_.bridge_name,
+                                  .developer_tools = options_.developer_tools,
+                                  .automation = options_.automation};
       auto window = std::make_unique<WebWindow>(app_.get(), definition, view_options, callbacks);
       if (!first_view) first_view = window->view();
-      if (definition.label == config::popup_window) watch_popup(window->widget());
-      window->load(std::string(config::page_origin) + "/" + std::string(definition.page));
+      if (definition.opens_at_tray) watch_popup(window->widget());
+      window->load(origin + "/" + std::string(definition.page));
       windows_.push_back(std::move(window));
     }
 
     if (hooks_.setup) {
       if (auto error = hooks_.setup(*this)) {
-        std::fprintf(stderr, "Norva: set-up failed: %s\n", error->message.c_str());
+        std::fprintf(stderr, "%.*s: set-up failed: %s\n",
+                     static_cast<int>(options_.product_name.size()), options_.product_name.data(),
+                     error->message.c_str());
         exit_now(EXIT_FAILURE);
       }
     }
   }
 
-  // The popup opens at the tray item, where the item's tooltip would cover it.
+  // A window that opens at the tray item, where the item's tooltip would cover it.
   void watch_popup(GtkWidget* popup) {
     g_signal_connect(popup, "map", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                        static_cast<GtkShell*>(self)->tell_trays_popup_open(true);
@@ -201,17 +263,17 @@ class GtkShell final : public Shell {
   void dispatch(WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply) {
     // Only the app's own page may command the host.
     const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
-    if (!uri || !is_app_address(uri, config::page_origin)) {
+    if (!uri || !common::is_app_address(uri, options_.page_origin)) {
       webkit_script_message_reply_return_error_message(reply, "not allowed from this page");
       return;
     }
     GCharPtr json(jsc_value_to_json(message, 0));
-    auto parsed = parse_command_message(json ? json.get() : "");
+    auto parsed = common::parse_command_message(json ? json.get() : "");
     if (auto* error = std::get_if<std::string>(&parsed)) {
       webkit_script_message_reply_return_error_message(reply, error->c_str());
       return;
     }
-    auto& call = std::get<CommandCall>(parsed);
+    auto& call = std::get<common::CommandCall>(parsed);
     auto result =
         hooks_.command ? hooks_.command(*this, call.name, call.args) : CommandResult{NotHandled{}};
     if (std::holds_alternative<NotHandled>(result)) {
@@ -219,8 +281,13 @@ class GtkShell final : public Shell {
       webkit_script_message_reply_return_error_message(reply, text.c_str());
     } else if (auto* error = std::get_if<CommandError>(&result)) {
       webkit_script_message_reply_return_error_message(reply, error->message.c_str());
+    } else if (auto* answer = std::get_if<nlohmann::json>(&result)) {
+      make_reply(reply, message)(std::move(*answer));
+    } else if (auto* later = std::get_if<Later>(&result); later->start) {
+      // A reply the command drops unanswered answers an error of its own.
+      later->start(make_reply(reply, message));
     } else {
-      reply_json(message, reply, std::get<nlohmann::json>(result));
+      webkit_script_message_reply_return_error_message(reply, "the command gave no answer");
     }
   }
 
@@ -231,20 +298,27 @@ class GtkShell final : public Shell {
 
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
     WebKitApplicationInfo* info = webkit_application_info_new();
-    const std::string name(config::product_name);
+    const std::string name(shell->options_.product_name);
     webkit_application_info_set_name(info, name.c_str());
-    webkit_application_info_set_version(info, 0, 1, 0);
+    unsigned major = 0, minor = 0, micro = 0;
+    const std::string version(shell->options_.version);
+    std::sscanf(version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info, static_cast<guint64>(major),
+                                        static_cast<guint64>(minor), static_cast<guint64>(micro));
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), self);
   }
 
-  // The session drives the existing main window rather than a new one.
+  // The session drives the first window rather than a new one.
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self) {
     auto* shell = static_cast<GtkShell*>(self);
-    auto* main = static_cast<WebWindow*>(shell->window(config::main_window));
-    return main ? main->view() : nullptr;
+    for (auto& w : shell->windows_) {
+      if (w->alive()) return w->view();
+    }
+    return nullptr;
   }
 
   const Hooks& hooks_;
@@ -266,11 +340,13 @@ int run_application(const Hooks& hooks, const Options& options) {
   gdk_set_allowed_backends("x11,*");
   // Without a display GTK would end the process later with a terse warning of its own.
   if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "Norva: the application cannot be run: cannot open the display\n");
+    std::fprintf(stderr, "%.*s: the application cannot be run: cannot open the display\n",
+                 static_cast<int>(options.product_name.size()), options.product_name.data());
     return EXIT_FAILURE;
   }
   GtkShell shell(hooks, options);
-  return shell.run("norva");
+  const std::string program(options.folder_name);
+  return shell.run(program.c_str());
 }
 
 }  // namespace norva::shell::gtk

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/bridge_message.h"
-#include "lib/config.h"
+#include "shell/common/bridge_message.h"
 #include "shell/gtk/data_folder.h"
 
 namespace norva::shell::gtk {
@@ -18,15 +17,15 @@ void finish_not_found(WebKitURISchemeRequest* request) {
 }
 
 void answer_request(WebKitURISchemeRequest* request, gpointer user_data) {
-  const auto* assets = static_cast<const AssetTable*>(user_data);
+  const auto* options = static_cast<const Options*>(user_data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  // Only the page's own host is served; "norva://elsewhere/" is not the page's origin.
-  if (!uri || !is_app_address(uri, config::embedded_origin)) {
+  // Only the page's own host is served: "scheme://elsewhere/" is not the page's origin.
+  if (!uri || !common::is_app_address(uri, options->page_origin)) {
     finish_not_found(request);
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto response = serve_asset(*assets, path ? path : "");
+  auto response = options->assets(path ? path : "");
   if (!response) {
     finish_not_found(request);
     return;
@@ -42,27 +41,28 @@ void answer_request(WebKitURISchemeRequest* request, gpointer user_data) {
   auto answer = ObjectRef<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body->size())));
   webkit_uri_scheme_response_set_status(answer.get(), 200, "OK");
-  const std::string type(response->content_type);
-  webkit_uri_scheme_response_set_content_type(answer.get(), type.c_str());
+  webkit_uri_scheme_response_set_content_type(answer.get(), response->content_type.c_str());
   webkit_uri_scheme_request_finish_with_response(request, answer.get());
 }
 
 }  // namespace
 
-ObjectRef<WebKitWebContext> create_web_context(const AssetTable* assets) {
-  // Tasks live in the page's local storage; a persistent data folder keeps them across runs.
-  const std::string data_dir = web_data_folder();
-  GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), "norva", nullptr));
+ObjectRef<WebKitWebContext> create_web_context(const Options& options) {
+  // The page keeps its data in local storage; a persistent data folder keeps it across runs.
+  const std::string data_dir = web_data_folder(options.folder_name);
+  const std::string folder(options.folder_name);
+  GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), folder.c_str(), nullptr));
   auto manager = ObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.get(), nullptr));
   auto context = ObjectRef<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager.get()));
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
-  if (!assets) return context;  // pages come from the development server
-  const std::string scheme(config::page_scheme);
+  if (!options.assets) return context;  // the origin is a server of its own
+  const std::string_view origin = options.page_origin;
+  const std::string scheme(origin.substr(0, origin.find("://")));
   webkit_web_context_register_uri_scheme(context.get(), scheme.c_str(), answer_request,
-                                         const_cast<AssetTable*>(assets), nullptr);
+                                         const_cast<Options*>(&options), nullptr);
   // Secure, so the page gets crypto.randomUUID. Not "local": local schemes block module
   // scripts through CORS.
   webkit_security_manager_register_uri_scheme_as_secure(

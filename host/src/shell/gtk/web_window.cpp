@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "lib/bridge_message.h"
+#include "shell/common/bridge_message.h"
+#include "shell/common/page_event.h"
 #include "shell/gtk/gobject_ptr.h"
 
 namespace norva::shell::gtk {
@@ -11,7 +12,7 @@ namespace {
 // Keeps both views on the app's own page: links, scripts and redirects elsewhere are
 // refused, and no page may open windows.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer) {
+                          WebKitPolicyDecisionType type, gpointer origin) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -20,7 +21,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     auto* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (!uri || !is_app_address(uri, config::page_origin)) {
+    if (!uri || !common::is_app_address(uri, *static_cast<const std::string*>(origin))) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -39,7 +40,7 @@ WebKitWebView* create_view(const WebViewOptions& options, WebKitUserContentManag
   auto settings = ObjectRef<WebKitSettings>::adopt(webkit_settings_new_with_settings(
       // Accelerated compositing costs a third of the memory and most of the idle CPU here.
       "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
-      "enable-developer-extras", config::developer_tools ? TRUE : FALSE, "enable-webgl", FALSE,
+      "enable-developer-extras", options.developer_tools ? TRUE : FALSE, "enable-webgl", FALSE,
       "javascript-can-open-windows-automatically", FALSE, nullptr));
   GObject* view = nullptr;
   if (options.related) {
@@ -58,7 +59,7 @@ WebKitWebView* create_view(const WebViewOptions& options, WebKitUserContentManag
 
 }  // namespace
 
-WebWindow::WebWindow(GtkApplication* app, const config::WindowDefinition& definition,
+WebWindow::WebWindow(GtkApplication* app, const WindowDefinition& definition,
                      const WebViewOptions& options, WebWindowCallbacks callbacks)
     : label_(definition.label), callbacks_(std::move(callbacks)) {
   window_ = gtk_application_window_new(app);
@@ -95,17 +96,22 @@ WebWindow::WebWindow(GtkApplication* app, const config::WindowDefinition& defini
 
   // One content manager per view: the message signal does not say which view sent it.
   auto content = ObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "norva",
-                                                                         nullptr);
-  g_signal_connect(content.get(), "script-message-with-reply-received::norva",
-                   G_CALLBACK(on_script_message), this);
+  const std::string bridge(options.bridge_name);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(),
+                                                                         bridge.c_str(), nullptr);
+  const std::string signal = "script-message-with-reply-received::" + bridge;
+  g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_script_message), this);
   view_ = create_view(options, content.get());
   content_ = std::move(content);
   if (transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
   }
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  // The view may outlive this object by a little: it owns its copy of the origin.
+  g_signal_connect_data(
+      view_, "decide-policy", G_CALLBACK(on_decide_policy), new std::string(options.page_origin),
+      +[](gpointer origin, GClosure*) { delete static_cast<std::string*>(origin); },
+      GConnectFlags{});
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
@@ -248,6 +254,14 @@ bool WebWindow::set_outer_position(Position physical) {
   const double scale = std::max(1, gtk_widget_get_scale_factor(window_));
   gtk_window_move(GTK_WINDOW(window_), static_cast<gint>(std::lround(physical.x / scale)),
                   static_cast<gint>(std::lround(physical.y / scale)));
+  return true;
+}
+
+bool WebWindow::deliver_event(std::string_view name, const nlohmann::json& payload) {
+  if (!view_) return false;
+  const std::string script = common::page_event_script(name, payload);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
   return true;
 }
 

@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "lib/config.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/shell.h"
 
@@ -24,13 +23,16 @@ struct WebWindowCallbacks {
 struct WebViewOptions {
   WebKitWebContext* context = nullptr;
   WebKitWebView* related = nullptr;  // shares the web process with this view when set
-  bool automation = false;           // let a WebDriver session drive the view (tests only)
+  std::string_view page_origin;      // the only address the view may show
+  std::string_view bridge_name;      // window.webkit.messageHandlers[bridge_name]
+  bool developer_tools = false;
+  bool automation = false;  // let a WebDriver session drive the view (tests only)
 };
 
 class WebWindow final : public Window {
  public:
-  WebWindow(GtkApplication* app, const config::WindowDefinition& definition,
-            const WebViewOptions& options, WebWindowCallbacks callbacks);
+  WebWindow(GtkApplication* app, const WindowDefinition& definition, const WebViewOptions& options,
+            WebWindowCallbacks callbacks);
   ~WebWindow() override;
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
@@ -52,6 +54,7 @@ class WebWindow final : public Window {
   std::optional<Size> outer_size() const override;
   std::optional<std::optional<Monitor>> current_monitor() const override;
   bool set_outer_position(Position physical) override;
+  bool deliver_event(std::string_view name, const nlohmann::json& payload) override;
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);

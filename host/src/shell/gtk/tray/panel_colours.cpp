@@ -62,7 +62,7 @@ std::optional<Rgb> sampled_panel_foreground(const GdkRectangle& area) {
     if (n > best_count) best = key, best_count = n;
   }
   const auto channel = [](unsigned v) { return static_cast<std::uint8_t>((v & 0xf) * 17); };
-  return contrasting_foreground(Rgb{channel(best >> 8), channel(best >> 4), channel(best)});
+  return common::contrasting_foreground(Rgb{channel(best >> 8), channel(best >> 4), channel(best)});
 }
 
 Rgb theme_foreground() {
@@ -73,7 +73,7 @@ Rgb theme_foreground() {
   const Rgb fg{static_cast<std::uint8_t>(text.red * 255),
                static_cast<std::uint8_t>(text.green * 255),
                static_cast<std::uint8_t>(text.blue * 255)};
-  return is_light(fg) ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+  return common::is_light(fg) ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
 }
 
 }  // namespace norva::shell::gtk

@@ -6,9 +6,11 @@
 
 #include <optional>
 
-#include "shell/gtk/tray/icon_pixmaps.h"
+#include "shell/common/icon_pixmaps.h"
 
 namespace norva::shell::gtk {
+
+using common::Rgb;
 
 // What the X11 system tray publishes as its foreground (_NET_SYSTEM_TRAY_COLORS), when a
 // tray is running and publishes one.

@@ -4,11 +4,6 @@
 #include <glib/gstdio.h>
 
 #include <cstdio>
-#include <string_view>
-
-// Generated at build time from host/icons/norva-symbolic.svg (menu_bar_icon.cmake).
-extern "C" const std::uint8_t norva_tray_symbolic_svg[];
-extern "C" const std::size_t norva_tray_symbolic_svg_size;
 
 namespace norva::shell::gtk {
 
@@ -25,8 +20,10 @@ bool write_file(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-SymbolicIcon::SymbolicIcon() {
-  const std::string pattern = std::string(g_get_user_runtime_dir()) + "/norva-tray-XXXXXX";
+SymbolicIcon::SymbolicIcon(std::string_view folder_name, std::string name, std::string svg)
+    : name_(std::move(name)), svg_(std::move(svg)) {
+  const std::string pattern =
+      std::string(g_get_user_runtime_dir()) + "/" + std::string(folder_name) + "-tray-XXXXXX";
   gchar* dir = g_strdup(pattern.c_str());
   if (g_mkdtemp(dir)) dir_ = dir;
   g_free(dir);
@@ -34,7 +31,7 @@ SymbolicIcon::SymbolicIcon() {
 
 SymbolicIcon::~SymbolicIcon() {
   if (dir_.empty()) return;
-  const std::string file = std::string(kSymbolicIconName) + ".svg";
+  const std::string file = name_ + ".svg";
   g_remove((dir_ + "/" + kThemeSubdir + "/" + file).c_str());
   for (const char* sub : {"/hicolor/scalable/apps", "/hicolor/scalable", "/hicolor"}) {
     g_rmdir((dir_ + sub).c_str());
@@ -43,10 +40,9 @@ SymbolicIcon::~SymbolicIcon() {
   g_rmdir(dir_.c_str());
 }
 
-std::string SymbolicIcon::write(Rgb colour) {
+std::string SymbolicIcon::write(common::Rgb colour) {
   if (dir_.empty()) return "";
-  std::string svg(reinterpret_cast<const char*>(norva_tray_symbolic_svg),
-                  norva_tray_symbolic_svg_size);
+  std::string svg = svg_;
   char hex[8];
   std::snprintf(hex, sizeof hex, "#%02x%02x%02x", colour.r, colour.g, colour.b);
   for (auto at = svg.find(kDrawnColour); at != std::string::npos;
@@ -54,7 +50,7 @@ std::string SymbolicIcon::write(Rgb colour) {
     svg.replace(at, kDrawnColour.size(), hex);
   }
   const std::string themed = dir_ + "/" + kThemeSubdir;
-  const std::string file = std::string("/") + kSymbolicIconName + ".svg";
+  const std::string file = "/" + name_ + ".svg";
   if (g_mkdir_with_parents(themed.c_str(), 0700) != 0) return "";
   if (!write_file(dir_ + file, svg) || !write_file(themed + file, svg)) return "";
   return dir_;

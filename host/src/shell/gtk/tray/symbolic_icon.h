@@ -3,25 +3,30 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-#include "shell/gtk/tray/icon_pixmaps.h"
+#include "shell/common/icon_pixmaps.h"
 
 namespace norva::shell::gtk {
 
-inline constexpr const char* kSymbolicIconName = "norva-symbolic";
-
 class SymbolicIcon {
  public:
-  SymbolicIcon();   // creates a private folder in the user's runtime directory
-  ~SymbolicIcon();  // removes it
+  // Creates a private folder named after `folder_name` in the user's runtime directory, for
+  // the icon `name` drawn by `svg` in the symbolic-icon colour.
+  SymbolicIcon(std::string_view folder_name, std::string name, std::string svg);
+  ~SymbolicIcon();  // removes the folder
   SymbolicIcon(const SymbolicIcon&) = delete;
   SymbolicIcon& operator=(const SymbolicIcon&) = delete;
 
+  const std::string& name() const { return name_; }
+
   // Writes the icon with `colour` as the colour hosts use when they do not recolour it.
   // Returns the folder to give as IconThemePath, or "" when it cannot be written.
-  std::string write(Rgb colour);
+  std::string write(common::Rgb colour);
 
  private:
+  std::string name_;
+  std::string svg_;
   std::string dir_;
 };
 

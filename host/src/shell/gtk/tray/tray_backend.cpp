@@ -2,11 +2,12 @@
 
 #include <gtk/gtk.h>
 
+#include "shell/common/icon_pixmaps.h"
+#include "shell/common/panel_geometry.h"
 #include "shell/common/running_icon.h"
 #include "shell/gtk/tray/context_menu.h"
 #include "shell/gtk/tray/dbus_menu.h"
 #include "shell/gtk/tray/panel_colours.h"
-#include "shell/gtk/tray/panel_geometry.h"
 #include "shell/gtk/tray/sni_item.h"
 #include "shell/gtk/tray/sni_watcher.h"
 #include "shell/gtk/tray/symbolic_icon.h"
@@ -19,28 +20,15 @@ namespace {
 // Panels repaint after embedding an icon; reading the panel's colour waits for that.
 constexpr guint kSampleDelayMs = 300;
 
-// ARGB32 in network byte order (A, R, G, B per pixel), as IconPixmap carries it.
-std::vector<std::uint8_t> argb32(const Image& image) {
-  std::vector<std::uint8_t> out(image.rgba.size());
-  for (std::size_t p = 0; p + 3 < image.rgba.size(); p += 4) {
-    out[p] = image.rgba[p + 3];
-    out[p + 1] = image.rgba[p];
-    out[p + 2] = image.rgba[p + 1];
-    out[p + 3] = image.rgba[p + 2];
-  }
-  return out;
-}
-
 // One item, shown through whichever route the desktop hosts: StatusNotifierItem when a host
 // is on the session bus, the X11 system tray otherwise, switching as hosts come and go so
 // the desktop never shows it twice.
 //
-// Linux panels differ from the menu bar the item was designed for in two ways handled here:
-// - Every icon is drawn in the panel's foreground colour from its alpha channel, template or
-//   not: a plain black icon vanishes on the dark panels common on Linux.
+// Linux panels differ in two ways handled here:
+// - The icon is drawn in the panel's foreground colour from its alpha channel: a plain black
+//   icon vanishes on the dark panels common on Linux.
 // - Text cannot replace the icon everywhere. Hosts that show text (XAyatanaLabel, Title) get
-//   it beside the icon; the rest keep the icon and get the text as the tooltip. The icon is
-//   never dropped while a title shows, or the item would vanish from such hosts. So that a
+//   it beside the icon; the rest keep the icon and get the text as the tooltip. So that a
 //   running timer shows on every panel, the icon itself changes while a title is set (a
 //   timer runs): see shell/common/running_icon.h. It is redrawn when the title's minute
 //   changes, not every second.
@@ -48,12 +36,12 @@ std::vector<std::uint8_t> argb32(const Image& image) {
 //   or the menu it opened. It is withheld while either is open.
 class LinuxTrayItem final : public TrayItem {
  public:
-  explicit LinuxTrayItem(TrayItemSpec item_spec)
+  LinuxTrayItem(TrayItemSpec item_spec, const Options& options)
       : spec_(std::move(item_spec)),
-        icon_(spec_.icon),
+        folder_name_(options.folder_name),
         menu_(spec_.menu, [this](std::string_view entry) { choose(entry); }),
         xembed_(
-            menu_, [this](const TrayEvent& event) { report(event); },
+            options.product_name, menu_, [this](const TrayClick& click) { report(click); },
             [this] { on_xembed_layout(); }) {
     menu_.on_open_changed([this](bool open) { set_menu_open(open); });
   }
@@ -100,7 +88,7 @@ class LinuxTrayItem final : public TrayItem {
   bool set_title(std::string_view title) override {
     if (title == title_) return true;
     title_ = title;
-    const auto minute = running_minute(title_);
+    const auto minute = common::running_minute(title_);
     if (minute != minute_) {
       minute_ = minute;
       show_icon();
@@ -114,15 +102,6 @@ class LinuxTrayItem final : public TrayItem {
     show_text();
   }
 
-  // A removal is ignored: the icon stays beside a title (see above), and the host never
-  // leaves the item with neither.
-  bool set_icon(const std::optional<Image>& icon, bool /*template_image*/) override {
-    if (!icon || icon == icon_) return true;
-    icon_ = icon;
-    refresh();
-    return true;
-  }
-
  private:
   bool export_sni() {
     dbus_menu_ =
@@ -130,10 +109,10 @@ class LinuxTrayItem final : public TrayItem {
     dbus_menu_->on_open_changed([this](bool open) { set_menu_open(open); });
     SniCallbacks callbacks;
     callbacks.activate = [this](std::int32_t x, std::int32_t y) {
-      report({TrayEventKind::Click, MouseButton::Left, ButtonState::Up, sni_icon_rect(x, y)});
+      report({MouseButton::Left, sni_icon_rect(x, y)});
     };
     callbacks.secondary_activate = [this](std::int32_t x, std::int32_t y) {
-      report({TrayEventKind::Click, MouseButton::Middle, ButtonState::Up, sni_icon_rect(x, y)});
+      report({MouseButton::Middle, sni_icon_rect(x, y)});
     };
     callbacks.context_menu = [this](std::int32_t, std::int32_t) { menu_.popup_at_pointer(); };
     sni_ = std::make_unique<SniItem>(spec_.id, kDbusMenuPath, std::move(callbacks));
@@ -146,7 +125,10 @@ class LinuxTrayItem final : public TrayItem {
       dbus_menu_.reset();
       return false;
     }
-    symbolic_ = std::make_unique<SymbolicIcon>();
+    if (spec_.icon && !spec_.icon->symbolic_svg.empty()) {
+      symbolic_ = std::make_unique<SymbolicIcon>(folder_name_, spec_.icon->symbolic_name,
+                                                 spec_.icon->symbolic_svg);
+    }
     return true;
   }
 
@@ -154,8 +136,8 @@ class LinuxTrayItem final : public TrayItem {
     if (spec_.on_menu) spec_.on_menu(entry);
   }
 
-  void report(const TrayEvent& event) {
-    if (spec_.on_event) spec_.on_event(event);
+  void report(const TrayClick& click) {
+    if (spec_.on_click) spec_.on_click(click);
   }
 
   void on_hosted(bool hosted) {
@@ -210,39 +192,38 @@ class LinuxTrayItem final : public TrayItem {
   }
 
   void show_icon() {
+    if (!spec_.icon) return;  // created without one: the item shows its text alone
+    const Image& pixels = spec_.icon->pixels;
     const Rgb colour = foreground();
     if (sni_) {
       SniLook look;
-      if (icon_ && minute_) {
+      if (minute_) {
         // Only pixmaps: a host given an icon name draws that and ignores them.
-        for (std::uint32_t side : kPixmapSizes) {
-          look.pixmaps.emplace_back(side, argb32(running_icon(*icon_, side, colour, *minute_)));
+        for (std::uint32_t side : common::kPixmapSizes) {
+          look.pixmaps.emplace_back(
+              side, common::argb32(common::running_icon(pixels, side, colour, *minute_)));
         }
-      } else if (icon_) {
-        for (std::uint32_t side : kPixmapSizes) {
-          look.pixmaps.emplace_back(side, tinted_argb32(*icon_, side, colour));
+      } else {
+        for (std::uint32_t side : common::kPixmapSizes) {
+          look.pixmaps.emplace_back(side, common::tinted_argb32(pixels, side, colour));
         }
         if (symbolic_ && (symbolic_dir_.empty() || symbolic_colour_ != colour)) {
           symbolic_dir_ = symbolic_->write(colour);
           symbolic_colour_ = colour;
         }
         if (!symbolic_dir_.empty()) {
-          look.icon_name = kSymbolicIconName;
+          look.icon_name = symbolic_->name();
           look.icon_theme_path = symbolic_dir_;
         }
       }
       sni_->set_look(std::move(look));
     }
 
-    if (icon_) {
-      const int size = xembed_.size();
-      const int scale = gdk_window_get_scale_factor(gdk_get_default_root_window());
-      const auto side = static_cast<std::uint32_t>(size > 0 ? size * scale : icon_->width);
-      xembed_.set_image(minute_ ? running_icon(*icon_, side, colour, *minute_)
-                                : tinted(*icon_, side, colour));
-    } else {
-      xembed_.set_image(std::nullopt);
-    }
+    const int size = xembed_.size();
+    const int scale = gdk_window_get_scale_factor(gdk_get_default_root_window());
+    const auto side = static_cast<std::uint32_t>(size > 0 ? size * scale : pixels.width);
+    xembed_.set_image(minute_ ? common::running_icon(pixels, side, colour, *minute_)
+                              : common::tinted(pixels, side, colour));
   }
 
   // Hosts report only the click point (root-window pixels); the rectangle comes from the
@@ -271,13 +252,13 @@ class LinuxTrayItem final : public TrayItem {
     gdk_monitor_get_geometry(monitor, &frame);
     gdk_monitor_get_workarea(monitor, &work);
     auto physical = [scale](const GdkRectangle& r) {
-      return PixelRect{r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+      return common::PixelRect{r.x * scale, r.y * scale, r.width * scale, r.height * scale};
     };
-    return icon_rect_from_point(x, y, physical(frame), physical(work));
+    return common::icon_rect_from_point(x, y, physical(frame), physical(work));
   }
 
   TrayItemSpec spec_;
-  std::optional<Image> icon_;  // the last icon set; nullopt only when there never was one
+  std::string folder_name_;
   std::string title_;
   std::optional<int> minute_;  // of the running timer's time; nullopt while none runs
   bool popup_open_ = false;
@@ -304,9 +285,10 @@ void set_tray_popup_open(TrayItem& item, bool open) {
   static_cast<LinuxTrayItem&>(item).set_popup_open(open);
 }
 
-std::variant<std::unique_ptr<TrayItem>, Error> create_tray_item(TrayItemSpec item_spec) {
+std::variant<std::unique_ptr<TrayItem>, Error> create_tray_item(TrayItemSpec item_spec,
+                                                                const Options& options) {
   if (!gdk_display_get_default()) return Error{"no display to show the tray item on"};
-  auto item = std::make_unique<LinuxTrayItem>(std::move(item_spec));
+  auto item = std::make_unique<LinuxTrayItem>(std::move(item_spec), options);
   item->start();
   return std::unique_ptr<TrayItem>(std::move(item));
 }

@@ -10,9 +10,10 @@
 
 namespace norva::shell::gtk {
 
-// Creates the tray item on the running GTK main loop. On failure, the error
-// says why; the caller returns it to start-up.
-std::variant<std::unique_ptr<TrayItem>, Error> create_tray_item(TrayItemSpec item_spec);
+// Creates the tray item on the running GTK main loop; `options` names the program to the
+// desktop. On failure, the error says why; the caller returns it to start-up.
+std::variant<std::unique_ptr<TrayItem>, Error> create_tray_item(TrayItemSpec item_spec,
+                                                                const Options& options);
 
 // Tells an item made by create_tray_item whether the popup is showing: it opens at the item,
 // and the item's tooltip would cover it.

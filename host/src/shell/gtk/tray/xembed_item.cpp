@@ -25,17 +25,17 @@ MouseButton button_of(guint button) {
 
 }  // namespace
 
-XembedItem::XembedItem(ContextMenu& menu, std::function<void(const TrayEvent&)> on_event,
+XembedItem::XembedItem(std::string_view title, ContextMenu& menu,
+                       std::function<void(const TrayClick&)> on_click,
                        std::function<void()> on_layout)
     : icon_(gtk_status_icon_new()),
       menu_(menu),
-      on_event_(std::move(on_event)),
+      on_click_(std::move(on_click)),
       on_layout_(std::move(on_layout)) {
   gtk_status_icon_set_visible(icon_, FALSE);
-  gtk_status_icon_set_title(icon_, "Norva");
-  g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button), this);
+  gtk_status_icon_set_title(icon_, std::string(title).c_str());
   // The `activate` signal fires on press; the popup belongs to the release.
-  g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_button), this);
+  g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_release), this);
   g_signal_connect(icon_, "popup-menu", G_CALLBACK(on_popup_menu), this);
   auto relayout = +[](GObject*, GParamSpec*, gpointer self) {
     auto* item = static_cast<XembedItem*>(self);
@@ -91,27 +91,20 @@ void XembedItem::set_tooltip(std::string_view text) {
   }
 }
 
-gboolean XembedItem::on_button(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
+gboolean XembedItem::on_release(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
   auto* item = static_cast<XembedItem*>(self);
-  if (!item->on_event_) return FALSE;
-  TrayEvent tray_event;
-  tray_event.button = button_of(event->button);
-  if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) {
-    tray_event.kind = TrayEventKind::DoubleClick;
-  } else {
-    tray_event.kind = TrayEventKind::Click;
-    tray_event.state = event->type == GDK_BUTTON_RELEASE ? ButtonState::Up : ButtonState::Down;
-  }
+  if (!item->on_click_) return FALSE;
+  TrayClick click{.button = button_of(event->button)};
   // Read the geometry at the click: it is only right once the tray has laid the icon out,
   // and panels move icons around as other items come and go.
   if (auto area = item->geometry()) {
-    tray_event.rect = {static_cast<double>(area->x), static_cast<double>(area->y),
-                       static_cast<double>(area->width), static_cast<double>(area->height), false};
+    click.rect = {static_cast<double>(area->x), static_cast<double>(area->y),
+                  static_cast<double>(area->width), static_cast<double>(area->height), false};
   } else {
-    tray_event.rect = {event->x_root, event->y_root, 0, 0, false};
+    click.rect = {event->x_root, event->y_root, 0, 0, false};
   }
-  item->on_event_(tray_event);
-  return FALSE;  // let GtkStatusIcon go on to emit popup-menu for the right button
+  item->on_click_(click);
+  return FALSE;  // GtkStatusIcon goes on with its own handling
 }
 
 void XembedItem::on_popup_menu(GtkStatusIcon* icon, guint button, guint time, gpointer self) {

@@ -15,10 +15,11 @@ namespace norva::shell::gtk {
 
 class XembedItem {
  public:
-  // `on_layout` runs when the icon is embedded, leaves the tray or changes size, so the owner
+  // `title` names the icon to the tray. `on_click` runs when a button is released over the
+  // icon; `on_layout` when the icon is embedded, leaves the tray or changes size, so the owner
   // can redraw it for the new size and panel.
-  XembedItem(ContextMenu& menu, std::function<void(const TrayEvent&)> on_event,
-             std::function<void()> on_layout);
+  XembedItem(std::string_view title, ContextMenu& menu,
+             std::function<void(const TrayClick&)> on_click, std::function<void()> on_layout);
   ~XembedItem();
   XembedItem(const XembedItem&) = delete;
   XembedItem& operator=(const XembedItem&) = delete;
@@ -34,12 +35,12 @@ class XembedItem {
   void set_tooltip(std::string_view text);
 
  private:
-  static gboolean on_button(GtkStatusIcon* icon, GdkEventButton* event, gpointer self);
+  static gboolean on_release(GtkStatusIcon* icon, GdkEventButton* event, gpointer self);
   static void on_popup_menu(GtkStatusIcon* icon, guint button, guint time, gpointer self);
 
   GtkStatusIcon* icon_;
   ContextMenu& menu_;
-  std::function<void(const TrayEvent&)> on_event_;
+  std::function<void(const TrayClick&)> on_click_;
   std::function<void()> on_layout_;
   // What the icon shows now: the title is set every second while a timer runs, and each
   // change of image makes the tray redraw.

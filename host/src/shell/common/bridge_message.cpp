@@ -1,6 +1,6 @@
-#include "lib/bridge_message.h"
+#include "shell/common/bridge_message.h"
 
-namespace norva {
+namespace norva::shell::common {
 
 std::variant<CommandCall, std::string> parse_command_message(std::string_view json_text) {
   auto message = nlohmann::json::parse(json_text, nullptr, /*allow_exceptions=*/false);
@@ -28,4 +28,4 @@ bool is_app_address(std::string_view uri, std::string_view origin) {
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
-}  // namespace norva
+}  // namespace norva::shell::common

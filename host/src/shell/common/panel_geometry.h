@@ -6,7 +6,7 @@
 
 #include "shell/shell.h"
 
-namespace norva::shell::gtk {
+namespace norva::shell::common {
 
 struct PixelRect {
   std::int32_t x = 0, y = 0, width = 0, height = 0;
@@ -19,4 +19,4 @@ struct PixelRect {
 IconRect icon_rect_from_point(std::int32_t x, std::int32_t y, PixelRect monitor,
                               PixelRect workarea);
 
-}  // namespace norva::shell::gtk
+}  // namespace norva::shell::common

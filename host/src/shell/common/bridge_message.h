@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-namespace norva {
+namespace norva::shell::common {
 
 struct CommandCall {
   std::string name;
@@ -20,4 +20,4 @@ std::variant<CommandCall, std::string> parse_command_message(std::string_view js
 // Whether `uri` lies under `origin` ("scheme://host[:port]", no trailing slash).
 bool is_app_address(std::string_view uri, std::string_view origin);
 
-}  // namespace norva
+}  // namespace norva::shell::common

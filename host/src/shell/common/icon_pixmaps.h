@@ -8,7 +8,7 @@
 
 #include "shell/shell.h"
 
-namespace norva::shell::gtk {
+namespace norva::shell::common {
 
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -27,10 +27,13 @@ Image tinted(const Image& image, std::uint32_t size, Rgb colour);
 // size x size ARGB32 in network byte order (A, R, G, B per pixel), as IconPixmap carries it.
 std::vector<std::uint8_t> tinted_argb32(const Image& image, std::uint32_t size, Rgb colour);
 
+// The image's pixels as ARGB32 in network byte order, for drawings already in their colours.
+std::vector<std::uint8_t> argb32(const Image& image);
+
 // Whether a colour is on the light side (relative luminance above one half).
 bool is_light(Rgb colour);
 
 // Black or white, whichever reads better on `background`.
 Rgb contrasting_foreground(Rgb background);
 
-}  // namespace norva::shell::gtk
+}  // namespace norva::shell::common

@@ -1,9 +1,9 @@
-#include "shell/gtk/tray/icon_pixmaps.h"
+#include "shell/common/icon_pixmaps.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace norva::shell::gtk {
+namespace norva::shell::common {
 
 std::vector<std::uint8_t> resample_alpha(const Image& image, std::uint32_t size) {
   std::vector<std::uint8_t> out(std::size_t{size} * size, 0);
@@ -60,6 +60,17 @@ std::vector<std::uint8_t> tinted_argb32(const Image& image, std::uint32_t size, 
   return out;
 }
 
+std::vector<std::uint8_t> argb32(const Image& image) {
+  std::vector<std::uint8_t> out(image.rgba.size());
+  for (std::size_t p = 0; p + 3 < image.rgba.size(); p += 4) {
+    out[p] = image.rgba[p + 3];
+    out[p + 1] = image.rgba[p];
+    out[p + 2] = image.rgba[p + 1];
+    out[p + 3] = image.rgba[p + 2];
+  }
+  return out;
+}
+
 bool is_light(Rgb colour) {
   // Relative luminance with the sRGB weights; one half splits light from dark panels well
   // enough for choosing between a black and a white icon.
@@ -70,4 +81,4 @@ Rgb contrasting_foreground(Rgb background) {
   return is_light(background) ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
 }
 
-}  // namespace norva::shell::gtk
+}  // namespace norva::shell::common

@@ -1,6 +1,6 @@
-#include "shell/gtk/tray/panel_geometry.h"
+#include "shell/common/panel_geometry.h"
 
-namespace norva::shell::gtk {
+namespace norva::shell::common {
 
 IconRect icon_rect_from_point(std::int32_t x, std::int32_t y, PixelRect monitor,
                               PixelRect workarea) {
@@ -33,4 +33,4 @@ IconRect icon_rect_from_point(std::int32_t x, std::int32_t y, PixelRect monitor,
   return {px, py, 0, 0, true};
 }
 
-}  // namespace norva::shell::gtk
+}  // namespace norva::shell::common
