@@ -1,5 +1,6 @@
 // Norva's process entry: the only place where the host's rules (lib) meet a shell backend.
 #include "lib/assets.h"
+#include "lib/away.h"
 #include "lib/commands.h"
 #include "lib/config.h"
 #include "lib/lifecycle.h"
@@ -10,7 +11,29 @@
 #define NORVA_AUTOMATION 0
 #endif
 
+#if NORVA_AUTOMATION
+#include <cstdio>
+#include <cstdlib>
+
+// Tests of the whole program cannot wait minutes: NORVA_TEST_AWAY_SECONDS_PER_MINUTE=1 makes
+// "5 minutes" away last 5 seconds. Read by the tests' build only.
+static void read_test_away_timing() {
+  const char* text = std::getenv("NORVA_TEST_AWAY_SECONDS_PER_MINUTE");
+  if (!text || !*text) return;
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  if (*end != '\0' || !(seconds > 0 && seconds <= 60)) {
+    std::fprintf(stderr, "NORVA_TEST_AWAY_SECONDS_PER_MINUTE: not a number of seconds: %s\n", text);
+    return;
+  }
+  norva::set_away_timing(norva::scaled_away_timing(seconds));
+}
+#endif
+
 int main() {
+#if NORVA_AUTOMATION
+  read_test_away_timing();
+#endif
   const norva::shell::Hooks hooks{
       .setup = norva::setup_host,
       .window_event = norva::handle_window_event,

@@ -1,5 +1,6 @@
 #include "lib/commands.h"
 
+#include "lib/away.h"
 #include "lib/config.h"
 #include "lib/lifecycle.h"
 
@@ -41,8 +42,11 @@ shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
           "invalid args `title` for command `update_menu_bar_title`: expected a string"};
     }
     update_menu_bar_title(shell, title->get<std::string>());
+    // The page's title is also its word on whether a timer runs: empty means none does.
+    note_timer_running(!title->get_ref<const std::string&>().empty());
     return null_answer;
   }
+  if (name == "set_away_threshold") return set_away_threshold(args);
   return shell::NotHandled{};
 }
 

@@ -1,4 +1,4 @@
-// The four native commands the page may call.
+// The native commands the page may call.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -8,8 +8,8 @@
 
 namespace norva {
 
-// `args` is the call's argument object (an empty object when the page sent none). Each of the
-// four answers JSON null; a name that is not one of them is not handled.
+// `args` is the call's argument object (an empty object when the page sent none). Each
+// answers JSON null; a name that is not one of them is not handled.
 shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
                                     const nlohmann::json& args);
 
