@@ -5,7 +5,7 @@ import { spawn, type ChildProcess } from "node:child_process";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import {
   desktopForFile,
   sleep,
@@ -19,7 +19,6 @@ const { desktop, launch } = desktopForFile();
 
 /** Five "minutes" of the default threshold, in milliseconds, under the tests' timing. */
 const THRESHOLD_MS = 5_000;
-const TASK = "Write the quarterly report";
 
 interface AwayDetail {
   id: string;
@@ -102,27 +101,49 @@ function invoke(app: RunningApp, command: string, args: Record<string, unknown> 
   );
 }
 
+let tasksAdded = 0;
+let lastStarted: RunningApp | undefined;
+
+const PAUSE_ALL = `document.querySelectorAll('[aria-label^="Pause timer for"]').forEach((b) => b.click());`;
+
+// The list is kept across the file's programs: a timer left running would be restored by the
+// next program and find the user away before its test begins. After-hooks run in reverse
+// order: this one before the harness stops the program.
+afterEach(async () => {
+  await lastStarted?.driver?.execute(PAUSE_ALL).catch(() => undefined);
+  await sleep(300);
+  lastStarted = undefined;
+});
+
 /**
- * Starts the program with one task stored, and records each "norva:away" event the main
- * window's page receives. With `running`, the task's timer is started with its play button.
+ * Starts the program with no timer running and a task of its own added through the page, and
+ * records each "norva:away" event the main window's page receives. With `running`, the user
+ * starts the task's timer with its play button (the pointer moves first: a click is input).
  */
 async function startWithTask(running: boolean): Promise<RunningApp> {
+  // The user is at the desk: a timer the stored list restores must not find them away.
+  await comeBack();
   const app = await launch({ automation: true });
+  lastStarted = app;
   const driver = app.driver!;
   await waitFor("the page", () =>
-    driver.execute<boolean>(`return !!document.getElementById("root")?.childElementCount;`),
+    driver.execute<boolean>(`return !!document.querySelector('[aria-label="Task name"]');`),
   );
+  await driver.execute(PAUSE_ALL);
+  await waitFor("no timer to run", () =>
+    driver.execute<boolean>(`return !document.querySelector('[aria-label^="Pause timer for"]');`),
+  );
+  const task = `Write report ${++tasksAdded}`;
   await driver.execute(
-    `const d = new Date(); const p = (n) => String(n).padStart(2, "0");
-     const date = d.getFullYear() + "-" + p(d.getMonth() + 1) + "-" + p(d.getDate());
-     localStorage.setItem("norva-tasks", JSON.stringify([{ id: "5f0c6a4e-1d2b-4c3a-9e8f-7a6b5c4d3e2f",
-       name: arguments[0], date, completed: false, totalFocusTime: 0, isRunning: false,
-       startedAt: null, focusIntervals: [] }]));
-     location.reload();`,
-    [TASK],
+    `const field = document.querySelector('[aria-label="Task name"]');
+     const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+     setValue.call(field, arguments[0]);
+     field.dispatchEvent(new Event("input", { bubbles: true }));`,
+    [task],
   );
-  const play = `[aria-label="Play timer for ${TASK}"]`;
-  await waitFor("the stored task's play button", () =>
+  await driver.execute(`document.querySelector('[aria-label="Task name"]').form.requestSubmit();`);
+  const play = `[aria-label="Play timer for ${task}"]`;
+  await waitFor("the new task's play button", () =>
     driver.execute<boolean>(`return !!document.querySelector(arguments[0]);`, [play]),
   );
   await driver.execute(
@@ -130,11 +151,16 @@ async function startWithTask(running: boolean): Promise<RunningApp> {
      window.addEventListener("norva:away", (e) => window.awayEvents.push(e.detail));`,
   );
   if (running) {
-    await driver.execute(`document.querySelector(arguments[0]).click();`, [play]);
+    await comeBack();
+    // The list may be drawn anew (the popup's store saw the new task) between finding the
+    // button and clicking it: click again until the timer runs.
     await waitFor("the timer to run", () =>
-      driver.execute<boolean>(`return !!document.querySelector(arguments[0]);`, [
-        `[aria-label="Pause timer for ${TASK}"]`,
-      ]),
+      driver.execute<boolean>(
+        `if (document.querySelector(arguments[1])) return true;
+         document.querySelector(arguments[0])?.click();
+         return !!document.querySelector(arguments[1]);`,
+        [play, `[aria-label="Pause timer for ${task}"]`],
+      ),
     );
   }
   return app;
@@ -164,6 +190,16 @@ async function mainShownAndFocused(app: RunningApp): Promise<boolean> {
   return !!w?.mapped && (await windowFacts(desktop, w.id)).active;
 }
 
+async function explain(app: RunningApp, error: unknown): Promise<never> {
+  const w = await windowByRole(desktop, app.pid, "main");
+  const facts = w && (await windowFacts(desktop, w.id));
+  const events = await awayEvents(app).catch((e: unknown) => String(e));
+  throw new Error(
+    `${String(error)}\nmain: ${JSON.stringify({ w, facts })}\nevents: ${JSON.stringify(events)}` +
+      `\nlogind: ${logindOutput}\nprogram: ${app.output()}`,
+  );
+}
+
 /** The user comes back: the pointer moves. */
 async function comeBack(): Promise<number> {
   const back = Date.now();
@@ -181,7 +217,9 @@ describe("time away while a timer runs", () => {
     expect((await windowByRole(desktop, app.pid, "main"))?.mapped).toBe(false);
 
     const back = await comeBack();
-    await waitFor("main to be shown and focused", () => mainShownAndFocused(app), 10_000);
+    await waitFor("main to be shown and focused", () => mainShownAndFocused(app), 10_000).catch(
+      (error: unknown) => explain(app, error),
+    );
     const [event, ...more] = await waitFor("the away event", async () => {
       const events = await awayEvents(app);
       return events.length > 0 && events;
@@ -250,12 +288,14 @@ describe("time away while a timer runs", () => {
     // The program lets the system sleep once it has read the moment.
     await waitFor("the inhibitor's release", () => fakeLogind.output().includes("released"), 5_000);
     const awake = await fakeLogind.instant("awake");
-    await waitFor("main to be shown and focused", () => mainShownAndFocused(app), 10_000);
+    await waitFor("main to be shown and focused", () => mainShownAndFocused(app), 10_000).catch(
+      (error: unknown) => explain(app, error),
+    );
     const events = await waitFor("the away event", async () => {
       const seen = await awayEvents(app);
       return seen.length > 0 && seen;
     });
-    expect(events).toHaveLength(1);
+    expect(events, JSON.stringify({ events, asleep, awake })).toHaveLength(1);
     expect(events[0]!.reason).toBe("sleep");
     expect(Math.abs(events[0]!.since - asleep)).toBeLessThan(500);
     expect(Math.abs(events[0]!.until - awake)).toBeLessThan(500);
@@ -273,7 +313,9 @@ describe("time away while a timer runs", () => {
     fakeLogind.send("lock 6");
     const locked = await fakeLogind.instant("locked");
     const unlocked = await fakeLogind.instant("unlocked");
-    await waitFor("main to be shown and focused", () => mainShownAndFocused(app), 10_000);
+    await waitFor("main to be shown and focused", () => mainShownAndFocused(app), 10_000).catch(
+      (error: unknown) => explain(app, error),
+    );
     const [event] = await waitFor("the away event", async () => {
       const seen = await awayEvents(app);
       return seen.length > 0 && seen;
