@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev libspng-dev
-  libgtest-dev brotli libx11-dev libsqlite3-dev
+  libgtest-dev brotli libx11-dev libsqlite3-dev libxss-dev
 )
 if [[ "${NORVA_TEST_DEPS:-0}" == 1 ]]; then
   APT_PACKAGES+=(

@@ -4,6 +4,7 @@
 
 #include "lib/assets.h"
 #include "lib/autostart.h"
+#include "lib/away.h"
 #include "lib/commands.h"
 #include "lib/config.h"
 #include "lib/data_folder.h"
@@ -16,7 +17,29 @@
 #define NORVA_AUTOMATION 0
 #endif
 
+#if NORVA_AUTOMATION
+#include <cstdio>
+#include <cstdlib>
+
+// Tests of the whole program cannot wait minutes: NORVA_TEST_AWAY_SECONDS_PER_MINUTE=1 makes
+// "5 minutes" away last 5 seconds. Read by the tests' build only.
+static void read_test_away_timing() {
+  const char* text = std::getenv("NORVA_TEST_AWAY_SECONDS_PER_MINUTE");
+  if (!text || !*text) return;
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  if (*end != '\0' || !(seconds > 0 && seconds <= 60)) {
+    std::fprintf(stderr, "NORVA_TEST_AWAY_SECONDS_PER_MINUTE: not a number of seconds: %s\n", text);
+    return;
+  }
+  norva::set_away_timing(norva::scaled_away_timing(seconds));
+}
+#endif
+
 int main(int argc, char** argv) {
+#if NORVA_AUTOMATION
+  read_test_away_timing();
+#endif
   norva::RestoreNotice restore_notice;
   // A start at login (see lib/autostart.h) brings up only the tray item.
   bool hidden = false;

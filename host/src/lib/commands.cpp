@@ -1,6 +1,7 @@
 #include "lib/commands.h"
 
 #include "lib/autostart.h"
+#include "lib/away.h"
 #include "lib/config.h"
 #include "lib/lifecycle.h"
 
@@ -54,6 +55,8 @@ shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
           "invalid args `title` for command `update_menu_bar_title`: expected a string"};
     }
     update_menu_bar_title(shell, title->get<std::string>());
+    // The page's title is also its word on whether a timer runs: empty means none does.
+    note_timer_running(!title->get_ref<const std::string&>().empty());
     return null_answer;
   }
   if (name == "get_start_at_login") return start_at_login(std::nullopt);
@@ -65,6 +68,7 @@ shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
     }
     return start_at_login(enabled->get<bool>());
   }
+  if (name == "set_away_threshold") return set_away_threshold(args);
   return shell::NotHandled{};
 }
 

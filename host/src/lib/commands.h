@@ -10,7 +10,7 @@
 namespace norva {
 
 // `args` is the call's argument object (an empty object when the page sent none). The window
-// and tray commands answer JSON null, the start-at-login ones {"enabled": bool}; a name that
+// and tray commands answer JSON null, the start-at-login ones {"enabled": bool}, `set_away_threshold` null; a name that
 // is not one of the host's is not handled.
 shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
                                     const nlohmann::json& args);

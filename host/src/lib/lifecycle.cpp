@@ -1,12 +1,15 @@
 #include "lib/lifecycle.h"
 
+#include "lib/away.h"
 #include "lib/config.h"
 #include "lib/tray_setup.h"
 
 namespace norva {
 
 std::optional<shell::Error> setup_host(shell::Shell& shell) {
-  return shell.create_tray(make_tray_spec(shell));
+  auto error = shell.create_tray(make_tray_spec(shell));
+  if (!error) start_away_watch(shell);
+  return error;
 }
 
 void handle_window_event(shell::Shell& shell, std::string_view label, shell::WindowEvent& event) {

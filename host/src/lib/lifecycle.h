@@ -8,7 +8,7 @@
 
 namespace norva {
 
-// Once, before the user can act: the tray item.
+// Once, before the user can act: the tray item, then the watch for time away.
 std::optional<shell::Error> setup_host(shell::Shell& shell);
 
 // Closing either window only hides it; `popup` hides itself when it loses focus.

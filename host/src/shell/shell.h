@@ -4,6 +4,7 @@
 // Nothing here names the product: its identity, windows and page come in through Options.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -147,6 +148,41 @@ struct TrayItemSpec {
   std::function<void(const TrayClick&)> on_click;
 };
 
+// --- time away ------------------------------------------------------------------------------
+
+// One moment on two clocks: the wall clock, and a clock that stands still while the computer
+// sleeps (as the session's idle times do).
+struct Instant {
+  std::int64_t wall_ms = 0;  // since the Unix epoch
+  std::int64_t monotonic_ms = 0;
+};
+
+// Milliseconds since the session's last keyboard or pointer input; nullopt: the session gives
+// no idle time, or the question failed.
+using IdleTime = std::optional<std::uint64_t>;
+
+// What the backend reports, always on its main thread. Each change comes with the moment it
+// happened and the idle time read at that moment.
+struct AwayEvents {
+  std::function<void(Instant)> tick;                            // the repeating timer fired
+  std::function<void(bool sleeping, Instant, IdleTime)> sleep;  // before suspend / after resume
+  std::function<void(bool locked, Instant, IdleTime)> lock;     // screen locked / unlocked
+};
+
+// Readings only: whether the user is away is for the host's logic to decide.
+class AwaySource {
+ public:
+  virtual ~AwaySource() = default;
+  virtual Instant now() const = 0;
+  // Answers once, on the main thread; possibly before returning.
+  virtual void query_idle(std::function<void(IdleTime, Instant)> answer) = 0;
+  // Whether the system's sleep signals reach the program; false: only the two clocks drifting
+  // apart can tell that the computer slept.
+  virtual bool sleep_signals() const = 0;
+  // The `tick` timer; zero stops it.
+  virtual void set_tick_period(std::chrono::milliseconds period) = 0;
+};
+
 // --- the shell as the host's logic sees it -------------------------------------------------
 
 class Shell {
@@ -159,6 +195,12 @@ class Shell {
   virtual bool request_exit(int status) = 0;
   // Clean up and end the process at once.
   [[noreturn]] virtual void exit_now(int status) = 0;
+  // Starts reporting time-away readings to `events` until the shell ends; nullptr when the
+  // backend has none. The shell owns the source.
+  virtual AwaySource* watch_away(AwayEvents events) {
+    (void)events;
+    return nullptr;
+  }
 };
 
 // --- native commands -----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "shell/common/bridge_message.h"
 #include "shell/gtk/data_folder.h"
 #include "shell/gtk/fatal_error.h"
+#include "shell/gtk/away_source.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/page_server.h"
 #include "shell/gtk/pixbuf.h"
@@ -161,6 +162,11 @@ class GtkShell final : public Shell {
     std::exit(status);
   }
 
+  AwaySource* watch_away(AwayEvents events) override {
+    away_ = create_away_source(std::move(events), options_.product_name);
+    return away_.get();
+  }
+
  private:
   static void on_startup(GApplication*, gpointer self) { static_cast<GtkShell*>(self)->start(); }
 
@@ -254,6 +260,7 @@ class GtkShell final : public Shell {
 
   void teardown() {
     running_ = false;
+    away_.reset();
     trays_.clear();
     for (auto& w : windows_) w->destroy();
     windows_.clear();
@@ -327,6 +334,7 @@ class GtkShell final : public Shell {
   ObjectRef<WebKitWebContext> context_;
   std::vector<std::unique_ptr<WebWindow>> windows_;
   std::vector<std::unique_ptr<TrayItem>> trays_;
+  std::unique_ptr<AwaySource> away_;
   std::optional<int> exit_status_;
   bool first_activation_ = true;
   bool running_ = false;
