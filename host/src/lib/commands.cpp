@@ -1,6 +1,7 @@
 #include "lib/commands.h"
 
 #include "lib/config.h"
+#include "lib/file_commands.h"
 #include "lib/lifecycle.h"
 
 namespace norva {
@@ -43,7 +44,7 @@ shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
     update_menu_bar_title(shell, title->get<std::string>());
     return null_answer;
   }
-  return shell::NotHandled{};
+  return handle_file_command(shell, name, args);
 }
 
 }  // namespace norva

@@ -1,4 +1,5 @@
-// The four native commands the page may call.
+// The native commands the page may call: the four below and the file commands
+// (file_commands.h).
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -7,7 +7,8 @@
 
 namespace norva {
 
-// "open" shows the main window, "quit" ends the program; any other id does nothing.
+// "open" shows the main window, "export" and "import" show it at the settings' data section,
+// "quit" ends the program; any other id does nothing.
 void handle_menu_event(shell::Shell& shell, std::string_view entry_id);
 
 // Only the primary button's release over the icon acts: it toggles the popup.

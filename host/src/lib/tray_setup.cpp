@@ -9,7 +9,10 @@ namespace norva {
 shell::TrayItemSpec make_tray_spec(shell::Shell& shell) {
   shell::TrayItemSpec item_spec;
   item_spec.id = std::string(config::tray_id);
-  item_spec.menu = {{.id = "open", .text = "Open Norva"}, {.id = "quit", .text = "Quit"}};
+  item_spec.menu = {{.id = "open", .text = "Open Norva"},
+                    {.id = "export", .text = "Export…"},
+                    {.id = "import", .text = "Import…"},
+                    {.id = "quit", .text = "Quit"}};
   // Without a decodable icon the item is created without one.
   item_spec.icon = tray_icon();
   item_spec.on_menu = [&shell](std::string_view entry_id) { handle_menu_event(shell, entry_id); };

@@ -1,4 +1,4 @@
-// The tray item as start-up creates it: id, two-entry menu, icon, handlers.
+// The tray item as start-up creates it: id, menu, icon, handlers.
 #pragma once
 
 #include "shell/shell.h"

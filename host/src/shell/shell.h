@@ -142,6 +142,25 @@ struct TrayItemSpec {
   std::function<void(const TrayClick&)> on_click;
 };
 
+// --- file dialogs --------------------------------------------------------------------------
+
+enum class FileDialogKind { Save, Open };
+
+// The desktop's own dialog for one file, with one filter.
+struct FileDialogSpec {
+  FileDialogKind kind = FileDialogKind::Open;
+  std::string parent;  // label of the window the dialog belongs to
+  std::string title;
+  std::string suggested_name;  // Save: the name the dialog proposes
+  std::string filter_name;
+  std::vector<std::string> mime_types;
+  std::vector<std::string> patterns;  // "*.json"
+};
+
+struct DialogCancelled {};
+// The chosen file's path, the user's cancel, or why the dialog could not answer.
+using FileDialogAnswer = std::variant<std::string, DialogCancelled, Error>;
+
 // --- the shell as the host's logic sees it -------------------------------------------------
 
 class Shell {
@@ -154,6 +173,9 @@ class Shell {
   virtual bool request_exit(int status) = 0;
   // Clean up and end the process at once.
   [[noreturn]] virtual void exit_now(int status) = 0;
+  // Shows a modal file dialog; `done` is called once, on the main thread, after this call has
+  // returned. A save dialog asks before it lets the user pick a file that exists.
+  virtual void choose_file(FileDialogSpec spec, std::function<void(FileDialogAnswer)> done) = 0;
 };
 
 // --- native commands -----------------------------------------------------------------------
@@ -219,6 +241,8 @@ struct Options {
   bool developer_tools = false;
   // Tests only: let a WebDriver session drive the views.
   bool automation = false;
+  // Tests only: answers file dialogs without showing them; nullopt (or unset): show the dialog.
+  std::function<std::optional<FileDialogAnswer>(FileDialogKind)> test_file_dialog;
 };
 
 }  // namespace norva::shell

@@ -42,6 +42,7 @@ class WebWindow final : public Window {
   // False once GTK has destroyed the window.
   bool alive() const { return window_ != nullptr; }
   WebKitWebView* view() const { return view_; }
+  GtkWindow* gtk_window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
   void destroy();
 
   std::string_view label() const override { return label_; }
