@@ -47,11 +47,11 @@ CommandResult save_file(shell::Shell& shell, const json& args) {
     if (auto* refused = std::get_if<CommandError>(&value)) return *refused;
     values[i] = std::move(std::get<std::string>(value));
   }
-  spec.suggested_name = std::move(values[0]);
+  spec.suggested_name = file_checks::plain_file_name(values[0]);
   spec.filter_name = std::move(values[1]);
-  spec.mime_types = {std::move(values[2])};
+  // An empty type would make a filter that hides every file.
+  if (!values[2].empty()) spec.mime_types = {std::move(values[2])};
   auto content = std::make_shared<const std::string>(std::move(values[3]));
-  spec.suggested_name = file_checks::plain_file_name(spec.suggested_name);
   spec.title = "Save " + spec.filter_name;
   return shell::Later{[&shell, spec = std::move(spec), content](shell::Reply reply) mutable {
     const std::string suggested = spec.suggested_name;
