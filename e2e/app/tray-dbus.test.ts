@@ -176,7 +176,7 @@ describe("the tray item on D-Bus", () => {
     await desktop.x("xdotool", ["key", "Escape"]);
   });
 
-  it("serves the three menu entries and quits with status 0 on Event clicked", async () => {
+  it("serves the menu entries and quits with status 0 on Event clicked", async () => {
     const app = await launch();
     const layout = await gdbusCall(
       desktop,
@@ -191,7 +191,13 @@ describe("the tray item on D-Bus", () => {
       id: m[1] ?? "",
       label: m[2],
     }));
-    expect(entries.map((e) => e.label)).toEqual(["Open Norva", "Start at login", "Quit"]);
+    expect(entries.map((e) => e.label)).toEqual([
+      "Open Norva",
+      "Export…",
+      "Import…",
+      "Start at login",
+      "Quit",
+    ]);
     expect(layout).not.toContain("separator");
 
     const quit = entries.find((e) => e.label === "Quit")!;

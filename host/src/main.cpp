@@ -34,6 +34,21 @@ static void read_test_away_timing() {
   }
   norva::set_away_timing(norva::scaled_away_timing(seconds));
 }
+#include <string_view>
+
+namespace {
+
+// Tests name the file a dialog answers in NORVA_TEST_SAVE_PATH and NORVA_TEST_OPEN_PATH
+// ("cancel": the user cancelled); without one the dialog shows.
+std::optional<norva::shell::FileDialogAnswer> test_file_dialog(norva::shell::FileDialogKind kind) {
+  const char* value = std::getenv(
+      kind == norva::shell::FileDialogKind::Save ? "NORVA_TEST_SAVE_PATH" : "NORVA_TEST_OPEN_PATH");
+  if (!value || !*value) return std::nullopt;
+  if (std::string_view(value) == "cancel") return norva::shell::DialogCancelled{};
+  return std::string(value);
+}
+
+}  // namespace
 #endif
 
 int main(int argc, char** argv) {
@@ -82,6 +97,9 @@ int main(int argc, char** argv) {
       .start_hidden = hidden,
       .automation = NORVA_AUTOMATION != 0,
   };
+#if NORVA_AUTOMATION
+  options.test_file_dialog = test_file_dialog;
+#endif
 #ifndef NORVA_DEV_SERVER
   options.assets = norva::serve_from(norva::embedded_assets);
 #endif

@@ -106,6 +106,12 @@ class FakeShell final : public shell::Shell {
     return exit_accepted;
   }
   [[noreturn]] void exit_now(int status) override { throw ExitNow{status}; }
+  // Keeps the dialog's callback for the test to answer.
+  void choose_file(shell::FileDialogSpec spec,
+                   std::function<void(shell::FileDialogAnswer)> done) override {
+    log.push_back("choose_file");
+    dialogs.push_back({std::move(spec), std::move(done)});
+  }
 
   struct ExitNow {
     int status;
@@ -116,6 +122,11 @@ class FakeShell final : public shell::Shell {
   bool exit_accepted = true;
   std::optional<shell::Error> tray_error;
   std::optional<shell::TrayItemSpec> created_spec;
+  struct Dialog {
+    shell::FileDialogSpec spec;
+    std::function<void(shell::FileDialogAnswer)> done;
+  };
+  std::vector<Dialog> dialogs;
 
  private:
   std::map<std::string, std::unique_ptr<FakeWindow>> windows_;

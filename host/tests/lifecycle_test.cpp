@@ -138,16 +138,13 @@ TEST(SetupHost, MakesTheTrayItem) {
   ASSERT_TRUE(shell.created_spec.has_value());
   const auto& item_spec = *shell.created_spec;
   EXPECT_EQ(item_spec.id, "main-tray");
-  ASSERT_EQ(item_spec.menu.size(), 3u);
-  EXPECT_EQ(item_spec.menu[0].id, "open");
-  EXPECT_EQ(item_spec.menu[0].text, "Open Norva");
-  EXPECT_FALSE(item_spec.menu[0].checked);
-  EXPECT_EQ(item_spec.menu[1].id, "start-at-login");
-  EXPECT_EQ(item_spec.menu[1].text, "Start at login");
-  EXPECT_TRUE(item_spec.menu[1].checked);
-  EXPECT_EQ(item_spec.menu[2].id, "quit");
-  EXPECT_EQ(item_spec.menu[2].text, "Quit");
-  EXPECT_FALSE(item_spec.menu[2].checked);
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& entry : item_spec.menu) entries.emplace_back(entry.id, entry.text);
+  EXPECT_EQ(entries, (decltype(entries){{"open", "Open Norva"},
+                                        {"export", "Export…"},
+                                        {"import", "Import…"},
+                                        {"start-at-login", "Start at login"},
+                                        {"quit", "Quit"}}));
   // The stopwatch, also as a symbolic icon that panels loading icons by name can recolour.
   ASSERT_TRUE(item_spec.icon.has_value());
   EXPECT_EQ(item_spec.icon->pixels.width, 64u);

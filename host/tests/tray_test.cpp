@@ -39,13 +39,31 @@ TEST_F(TrayHandlers, OpenHidesThePopupAndShowsMain) {
   EXPECT_EQ(shell.log, (std::vector<std::string>{"popup.hide", "main.show", "main.focus"}));
 }
 
+TEST_F(TrayHandlers, ExportAndImportOpenMainAtTheSettingsDataSection) {
+  for (const char* action : {"export", "import"}) {
+    shell.log.clear();
+    main_window.events.clear();
+    popup.visible = true;
+    handle_menu_event(shell, action);
+    EXPECT_FALSE(popup.visible);
+    EXPECT_EQ(shell.log,
+              (std::vector<std::string>{"popup.hide", "main.show", "main.focus", "main.event"}));
+    ASSERT_EQ(main_window.events.size(), 1u);
+    EXPECT_EQ(main_window.events[0].first, "norva:open-settings");
+    EXPECT_EQ(main_window.events[0].second,
+              (nlohmann::json{{"section", "data"}, {"action", action}}));
+  }
+}
+
 TEST_F(TrayHandlers, QuitEndsWithStatusZero) {
   handle_menu_event(shell, "quit");
   EXPECT_EQ(shell.exit_status, 0);
 }
 
 TEST_F(TrayHandlers, OtherIdsDoNothing) {
-  for (const char* id : {"", "Open", "quit ", "open_main_window"}) handle_menu_event(shell, id);
+  for (const char* id : {"", "Open", "quit ", "open_main_window", "Export", "export_file"}) {
+    handle_menu_event(shell, id);
+  }
   EXPECT_TRUE(shell.log.empty());
 }
 

@@ -3,6 +3,7 @@
 #include "lib/autostart.h"
 #include "lib/away.h"
 #include "lib/config.h"
+#include "lib/file_commands.h"
 #include "lib/lifecycle.h"
 
 namespace norva {
@@ -69,7 +70,7 @@ shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
     return start_at_login(enabled->get<bool>());
   }
   if (name == "set_away_threshold") return set_away_threshold(args);
-  return shell::NotHandled{};
+  return handle_file_command(shell, name, args);
 }
 
 shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,

@@ -1,4 +1,5 @@
-// The native commands the page may call.
+// The native commands the page may call: the four below and the file commands
+// (file_commands.h).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -10,8 +11,8 @@
 namespace norva {
 
 // `args` is the call's argument object (an empty object when the page sent none). The window
-// and tray commands answer JSON null, the start-at-login ones {"enabled": bool}, `set_away_threshold` null; a name that
-// is not one of the host's is not handled.
+// and tray commands answer JSON null, the start-at-login ones {"enabled": bool},
+// `set_away_threshold` null; a name that is not one of the host's is not handled.
 shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
                                     const nlohmann::json& args);
 

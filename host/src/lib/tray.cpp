@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "lib/autostart.h"
+#include "lib/file_commands.h"
 #include "lib/lifecycle.h"
 #include "lib/popup_placement.h"
 
@@ -39,6 +40,8 @@ void handle_menu_event(shell::Shell& shell, std::string_view entry_id) {
     show_main_window(shell);
   } else if (entry_id == "start-at-login") {
     switch_start_at_login();
+  } else if (entry_id == "export" || entry_id == "import") {
+    open_data_section(shell, entry_id);
   } else if (entry_id == "quit") {
     exit_application(shell);
   }

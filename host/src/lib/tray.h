@@ -7,8 +7,8 @@
 
 namespace norva {
 
-// "open" shows the main window, "start-at-login" switches it, "quit" ends the program; any
-// other id does nothing.
+// "open" shows the main window, "export" and "import" show it at the settings' data section,
+// "start-at-login" switches it, "quit" ends the program; any other id does nothing.
 void handle_menu_event(shell::Shell& shell, std::string_view entry_id);
 
 // Whether Norva starts at login, read from the autostart folder now.

@@ -10,6 +10,8 @@ shell::TrayItemSpec make_tray_spec(shell::Shell& shell) {
   shell::TrayItemSpec item_spec;
   item_spec.id = std::string(config::tray_id);
   item_spec.menu = {{.id = "open", .text = "Open Norva"},
+                    {.id = "export", .text = "Export…"},
+                    {.id = "import", .text = "Import…"},
                     {.id = "start-at-login", .text = "Start at login", .checked = start_at_login},
                     {.id = "quit", .text = "Quit"}};
   // Without a decodable icon the item is created without one.

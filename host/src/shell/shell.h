@@ -183,6 +183,25 @@ class AwaySource {
   virtual void set_tick_period(std::chrono::milliseconds period) = 0;
 };
 
+// --- file dialogs --------------------------------------------------------------------------
+
+enum class FileDialogKind { Save, Open };
+
+// The desktop's own dialog for one file, with one filter.
+struct FileDialogSpec {
+  FileDialogKind kind = FileDialogKind::Open;
+  std::string parent;  // label of the window the dialog belongs to
+  std::string title;
+  std::string suggested_name;  // Save: the name the dialog proposes
+  std::string filter_name;
+  std::vector<std::string> mime_types;
+  std::vector<std::string> patterns;  // "*.json"
+};
+
+struct DialogCancelled {};
+// The chosen file's path, the user's cancel, or why the dialog could not answer.
+using FileDialogAnswer = std::variant<std::string, DialogCancelled, Error>;
+
 // --- the shell as the host's logic sees it -------------------------------------------------
 
 class Shell {
@@ -201,6 +220,10 @@ class Shell {
     (void)events;
     return nullptr;
   }
+
+  // Shows a modal file dialog; `done` is called once, on the main thread, after this call has
+  // returned. A save dialog asks before it lets the user pick a file that exists.
+  virtual void choose_file(FileDialogSpec spec, std::function<void(FileDialogAnswer)> done) = 0;
 };
 
 // --- native commands -----------------------------------------------------------------------
@@ -272,6 +295,8 @@ struct Options {
   bool start_hidden = false;
   // Tests only: let a WebDriver session drive the views.
   bool automation = false;
+  // Tests only: answers file dialogs without showing them; nullopt (or unset): show the dialog.
+  std::function<std::optional<FileDialogAnswer>(FileDialogKind)> test_file_dialog;
 };
 
 }  // namespace norva::shell

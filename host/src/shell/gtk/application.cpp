@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "shell/common/bridge_message.h"
+#include "shell/gtk/away_source.h"
 #include "shell/gtk/data_folder.h"
 #include "shell/gtk/fatal_error.h"
-#include "shell/gtk/away_source.h"
+#include "shell/gtk/file_dialog.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/page_server.h"
 #include "shell/gtk/pixbuf.h"
@@ -165,6 +166,20 @@ class GtkShell final : public Shell {
   AwaySource* watch_away(AwayEvents events) override {
     away_ = create_away_source(std::move(events), options_.product_name);
     return away_.get();
+  }
+
+  void choose_file(FileDialogSpec spec, std::function<void(FileDialogAnswer)> done) override {
+    if (options_.test_file_dialog) {
+      if (auto answer = options_.test_file_dialog(spec.kind)) {
+        answer_file_dialog_later(std::move(done), std::move(*answer));
+        return;
+      }
+    }
+    GtkWindow* parent = nullptr;
+    for (auto& w : windows_) {
+      if (w->alive() && w->label() == spec.parent) parent = w->gtk_window();
+    }
+    show_file_dialog(parent, spec, std::move(done));
   }
 
  private:

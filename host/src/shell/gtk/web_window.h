@@ -43,6 +43,7 @@ class WebWindow final : public Window {
   bool alive() const { return window_ != nullptr; }
   WebKitWebView* view() const { return view_; }
   GtkWidget* widget() const { return window_; }
+  GtkWindow* gtk_window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
   void destroy();
 
   std::string_view label() const override { return label_; }

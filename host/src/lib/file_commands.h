@@ -1,0 +1,31 @@
+// The commands that put the user's data in a file of theirs and keep automatic backups:
+//   save_file {suggestedName, filterName, mime, content} -> {saved: path} | {cancelled: true}
+//   open_file {filterName, patterns}                     -> {name, content} | {cancelled: true}
+//   write_backup {date, content}                         -> {saved: file name}
+//   list_backups {}    -> {backups: [{name, date, taskCount, bytes}]}, newest first
+//   read_backup {name} -> {content}
+// The host writes only where the user picked in a save dialog, or in its backups folder.
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <variant>
+
+#include "shell/shell.h"
+
+namespace norva {
+
+// NotHandled for any other name.
+shell::CommandResult handle_file_command(shell::Shell& shell, std::string_view name,
+                                         const nlohmann::json& args);
+
+// $XDG_DATA_HOME (else $HOME/.local/share)/norva/backups; an error when neither names a
+// folder.
+std::variant<std::filesystem::path, shell::Error> backups_folder();
+
+// The tray's "Export…" and "Import…": `main` comes forward and its page opens the settings
+// at the data section, to do `action` ("export" or "import").
+void open_data_section(shell::Shell& shell, std::string_view action);
+
+}  // namespace norva

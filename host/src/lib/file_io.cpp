@@ -1,0 +1,100 @@
+#include "lib/file_io.h"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace norva::file_io {
+namespace {
+
+shell::Error system_error(int error) { return {std::strerror(error)}; }
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::optional<shell::Error> sync(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0 || ::fsync(fd.get()) != 0) return system_error(errno);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<shell::Error> replace_contents(const std::filesystem::path& path,
+                                             std::string_view bytes, bool user_only) {
+  // GIO gives the new file the mode of the one it replaces, whatever the flags say: a file
+  // that must be private is made so before it is replaced.
+  if (user_only && ::chmod(path.c_str(), 0600) != 0 && errno != ENOENT) {
+    return system_error(errno);
+  }
+  GFile* file = g_file_new_for_path(path.c_str());
+  GError* error = nullptr;
+  const bool written = g_file_replace_contents(
+      file, bytes.data(), bytes.size(), /*etag=*/nullptr, /*make_backup=*/FALSE,
+      user_only ? G_FILE_CREATE_PRIVATE : G_FILE_CREATE_NONE, /*new_etag=*/nullptr, nullptr,
+      &error);
+  g_object_unref(file);
+  if (!written) {
+    shell::Error failure{error ? error->message : "the file cannot be written"};
+    if (error) g_error_free(error);
+    return failure;
+  }
+  // GIO flushes the temporary file only when it replaces a non-empty one: a new file and the
+  // folder's new entry are flushed here.
+  if (auto failure = sync(path)) return failure;
+  return sync(path.parent_path());
+}
+
+std::variant<std::string, shell::Error> read_start(const std::filesystem::path& path,
+                                                   std::size_t limit, bool follow_links) {
+  // Non-blocking, so that a named pipe cannot hold the main loop before it is refused.
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  if (!follow_links) flags |= O_NOFOLLOW;
+  Fd fd(::open(path.c_str(), flags));
+  if (fd.get() < 0) return system_error(errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return system_error(errno);
+  if (!S_ISREG(info.st_mode)) return shell::Error{"it is not a file"};
+  std::string bytes;
+  bytes.resize(std::min<std::size_t>(limit, static_cast<std::size_t>(info.st_size) + 1));
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (got >= limit) break;
+      bytes.resize(std::min(limit, got * 2 + 4096));  // the file grew since fstat
+    }
+    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return system_error(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+std::optional<shell::Error> ensure_private_folder(const std::filesystem::path& folder) {
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return system_error(errno);
+  if (::chmod(folder.c_str(), 0700) != 0) return system_error(errno);
+  return std::nullopt;
+}
+
+}  // namespace norva::file_io

@@ -1,0 +1,265 @@
+#include "lib/file_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "fake_shell.h"
+#include "lib/commands.h"
+
+namespace norva {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using shell::CommandError;
+using shell::DialogCancelled;
+using shell::FileDialogAnswer;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_text(const fs::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+std::string error_of(const shell::Answer& answer) {
+  const auto* error = std::get_if<CommandError>(&answer);
+  return error ? error->message : "(answered " + std::get<json>(answer).dump() + ")";
+}
+
+json value_of(const shell::Answer& answer) {
+  if (const auto* value = std::get_if<json>(&answer)) return *value;
+  return {{"error", std::get<CommandError>(answer).message}};
+}
+
+// A private XDG data folder and a folder for files the user "picks".
+class FileCommands : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "norva-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    if (const char* old = std::getenv("XDG_DATA_HOME")) saved_xdg = old;
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_xdg) {
+      ::setenv("XDG_DATA_HOME", saved_xdg->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+    fs::remove_all(root);
+  }
+
+  // Runs a command to its answer; a dialog it opens is answered with `dialog`.
+  shell::Answer run(std::string_view name, const json& args,
+                    std::optional<FileDialogAnswer> dialog = std::nullopt) {
+    auto result = handle_command(shell, name, args);
+    if (auto* value = std::get_if<json>(&result)) return *value;
+    if (auto* error = std::get_if<CommandError>(&result)) return *error;
+    auto* later = std::get_if<shell::Later>(&result);
+    if (!later) return CommandError{"not handled"};
+    std::optional<shell::Answer> answer;
+    later->start([&answer](shell::Answer a) { answer = std::move(a); });
+    if (dialog && !shell.dialogs.empty()) shell.dialogs.back().done(std::move(*dialog));
+    return answer.value_or(CommandError{"no answer"});
+  }
+
+  fs::path backups() const { return root / "data" / "norva" / "backups"; }
+
+  fakes::FakeShell shell;
+  fs::path root;
+  std::optional<std::string> saved_xdg;
+};
+
+const json save_args = {{"suggestedName", "norva-tasks-2026-12-14.json"},
+                        {"filterName", "Norva tasks (JSON)"},
+                        {"mime", "application/json"},
+                        {"content", "{\"tasks\":[]}"}};
+
+TEST_F(FileCommands, SaveFileWritesOnlyWhereTheUserPickedWhateverTheArgumentsSay) {
+  const auto picked = root / "picked";
+  fs::create_directories(picked);
+  json args = save_args;
+  args["suggestedName"] = "../../escape.json";
+  args["path"] = (root / "elsewhere.json").string();  // not an argument: never looked at
+  const auto target = picked / "mine.json";
+  EXPECT_EQ(value_of(run("save_file", args, target.string())), json({{"saved", target}}));
+  EXPECT_EQ(read_text(target), "{\"tasks\":[]}");
+
+  ASSERT_EQ(shell.dialogs.size(), 1u);
+  const auto& spec = shell.dialogs[0].spec;
+  EXPECT_EQ(spec.kind, shell::FileDialogKind::Save);
+  EXPECT_EQ(spec.parent, "main");
+  EXPECT_EQ(spec.suggested_name, "-..-escape.json");
+  EXPECT_EQ(spec.filter_name, "Norva tasks (JSON)");
+  EXPECT_EQ(spec.mime_types, std::vector<std::string>{"application/json"});
+  // Nothing but the picked file was made.
+  std::vector<fs::path> made;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) made.push_back(entry.path());
+  EXPECT_EQ(made, (std::vector<fs::path>{picked, target}));
+}
+
+TEST_F(FileCommands, SaveFileReplacesAFileWholeByRenamingANewOneOverIt) {
+  const auto target = root / "tasks.json";
+  write_text(target, std::string(100'000, 'o'));
+  struct stat before {};
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+  EXPECT_EQ(value_of(run("save_file", save_args, target.string())), json({{"saved", target}}));
+  struct stat after {};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  // A new file took the old one's name: a reader sees the old text or the new, never a mix.
+  EXPECT_NE(before.st_ino, after.st_ino);
+  EXPECT_EQ(read_text(target), "{\"tasks\":[]}");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileCommands, SaveFileAnswersCancelAndFailuresWithTheNameInTheMessage) {
+  EXPECT_EQ(value_of(run("save_file", save_args, DialogCancelled{})), json({{"cancelled", true}}));
+  EXPECT_EQ(error_of(run("save_file", save_args, shell::Error{"the portal went away"})),
+            "Couldn't save norva-tasks-2026-12-14.json: the portal went away");
+  const auto missing_folder = root / "gone" / "picked.json";
+  EXPECT_TRUE(error_of(run("save_file", save_args, missing_folder.string()))
+                  .starts_with("Couldn't save picked.json: "));
+  EXPECT_FALSE(fs::exists(missing_folder));
+}
+
+TEST_F(FileCommands, MalformedArgumentsAreRefusedBeforeAnyDialog) {
+  const std::pair<const char*, json> cases[] = {
+      {"save_file", json::object()},
+      {"save_file", {{"suggestedName", "a"}, {"filterName", "b"}, {"mime", "c"}}},
+      {"save_file", {{"suggestedName", "a"}, {"filterName", "b"}, {"mime", "c"}, {"content", 5}}},
+      {"open_file", {{"filterName", "JSON"}}},
+      {"open_file", {{"filterName", "JSON"}, {"patterns", "*.json"}}},
+      {"open_file", {{"filterName", "JSON"}, {"patterns", {"*.json", 3}}}},
+      {"write_backup", {{"content", "[]"}}},
+      {"read_backup", {{"name", 7}}},
+  };
+  for (const auto& [name, args] : cases) {
+    EXPECT_TRUE(error_of(run(name, args, std::string("/never"))).starts_with("invalid args"))
+        << name << " " << args.dump();
+  }
+  EXPECT_TRUE(shell.dialogs.empty());
+}
+
+TEST_F(FileCommands, OpenFileAnswersTextAndRefusesWhatIsNotText) {
+  const json args = {{"filterName", "Norva tasks"}, {"patterns", {"*.json", "*.JSON"}}};
+  write_text(root / "export.json", "\xEF\xBB\xBF[{\"name\":\"Caf\xC3\xA9\"}]");
+  EXPECT_EQ(value_of(run("open_file", args, (root / "export.json").string())),
+            json({{"name", "export.json"}, {"content", "[{\"name\":\"Caf\xC3\xA9\"}]"}}));
+  ASSERT_FALSE(shell.dialogs.empty());
+  EXPECT_EQ(shell.dialogs[0].spec.kind, shell::FileDialogKind::Open);
+  EXPECT_EQ(shell.dialogs[0].spec.patterns, (std::vector<std::string>{"*.json", "*.JSON"}));
+
+  write_text(root / "latin1.csv", "Caf\xE9");
+  EXPECT_EQ(error_of(run("open_file", args, (root / "latin1.csv").string())),
+            "This file is not text Norva can read.");
+  // A file one byte over the limit, without writing 50 MB.
+  write_text(root / "huge.json", "");
+  fs::resize_file(root / "huge.json", 50'000'001);
+  EXPECT_EQ(error_of(run("open_file", args, (root / "huge.json").string())),
+            "This file is larger than 50 MB and can't be imported.");
+  // A named pipe would wait for a writer for ever; it is refused at once.
+  ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(error_of(run("open_file", args, (root / "pipe").string())),
+            "Couldn't open pipe: it is not a file");
+  EXPECT_TRUE(error_of(run("open_file", args, (root / "missing.json").string()))
+                  .starts_with("Couldn't open missing.json: "));
+  EXPECT_EQ(value_of(run("open_file", args, DialogCancelled{})), json({{"cancelled", true}}));
+}
+
+TEST_F(FileCommands, BackupsAreUserOnlyAndRoundTripNewestFirst) {
+  const std::string export_text =
+      R"({"format":"norva-tasks","version":1,"exportedAt":"2026-12-14T09:00:00+05:30","tasks":[{"id":"a"},{"id":"b"}]})";
+  EXPECT_EQ(
+      value_of(run("write_backup", {{"date", "2026-12-13"}, {"content", "[{\"id\":\"a\"}]"}})),
+      json({{"saved", "tasks-2026-12-13.json"}}));
+  EXPECT_EQ(value_of(run("write_backup", {{"date", "2026-12-14"}, {"content", export_text}})),
+            json({{"saved", "tasks-2026-12-14.json"}}));
+  EXPECT_EQ(mode_of(backups()), 0700u);
+  EXPECT_EQ(mode_of(backups() / "tasks-2026-12-14.json"), 0600u);
+
+  // What the list shows: unreadable backups count as null; other files are not backups.
+  write_text(backups() / "tasks-2026-12-10.json", "{not json");
+  write_text(backups() / "notes.txt", "[]");
+  fs::create_directory(backups() / "tasks-2026-12-11.json");
+  EXPECT_EQ(value_of(run("list_backups", json::object())),
+            json::parse(R"({"backups":[
+              {"name":"tasks-2026-12-14.json","date":"2026-12-14","taskCount":2,"bytes":)" +
+                        std::to_string(export_text.size()) + R"(},
+              {"name":"tasks-2026-12-13.json","date":"2026-12-13","taskCount":1,"bytes":12},
+              {"name":"tasks-2026-12-10.json","date":"2026-12-10","taskCount":null,"bytes":9}]})"));
+  EXPECT_EQ(value_of(run("read_backup", {{"name", "tasks-2026-12-14.json"}})),
+            json({{"content", export_text}}));
+}
+
+TEST_F(FileCommands, WriteBackupReplacesTheDaysFileAsUserOnlyAndPrunesOldOnes) {
+  fs::create_directories(backups());
+  for (const char* old : {"tasks-2026-12-14.json", "tasks-2026-11-30.json", "tasks-2026-11-01.json",
+                          "tasks-2025-11-30.json", "keep-me.json"}) {
+    write_text(backups() / old, "[]");
+    fs::permissions(backups() / old, fs::perms(0644));
+  }
+  fs::permissions(backups(), fs::perms(0755));
+  EXPECT_EQ(value_of(run("write_backup", {{"date", "2026-12-14"}, {"content", "[{}]"}})),
+            json({{"saved", "tasks-2026-12-14.json"}}));
+  EXPECT_EQ(read_text(backups() / "tasks-2026-12-14.json"), "[{}]");
+  EXPECT_EQ(mode_of(backups() / "tasks-2026-12-14.json"), 0600u);
+  EXPECT_EQ(mode_of(backups()), 0700u);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(backups())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"keep-me.json", "tasks-2026-11-30.json",
+                                            "tasks-2026-12-14.json"}));
+}
+
+TEST_F(FileCommands, WriteBackupRefusesBadDatesAndTextThatIsNotJson) {
+  for (const char* bad :
+       {"2026-02-30", "2026-12-1", "14-12-2026", "2026-12-14T00:00", "../x", ""}) {
+    EXPECT_TRUE(error_of(run("write_backup", {{"date", bad}, {"content", "[]"}}))
+                    .starts_with("invalid args `date`"))
+        << bad;
+  }
+  EXPECT_TRUE(error_of(run("write_backup", {{"date", "2026-12-14"}, {"content", "[{"}}))
+                  .starts_with("invalid args `content`"));
+  EXPECT_FALSE(fs::exists(backups() / "tasks-2026-12-14.json"));
+}
+
+TEST_F(FileCommands, ReadBackupReadsOnlyBackupsInItsOwnFolder) {
+  fs::create_directories(backups());
+  write_text(root / "secret.json", "[\"secret\"]");
+  // A link that looks like a backup but points out of the folder.
+  fs::create_symlink(root / "secret.json", backups() / "tasks-2026-01-01.json");
+  fs::create_directories(root / "data" / "norva" / "tasks-2026-01-02.json");
+  for (const std::string& name : std::vector<std::string>{
+           "../secret.json", (root / "secret.json").string(), "tasks-2026-01-01.json/..",
+           "backups/tasks-2026-01-01.json", "../backups/tasks-2026-01-01.json",
+           "tasks-2026-01-01.json", "tasks-2026-01-03.json", "tasks-2026-02-30.json"}) {
+    const auto message = error_of(run("read_backup", {{"name", name}}));
+    EXPECT_EQ(message.find("secret\""), std::string::npos) << name;
+    EXPECT_FALSE(message.starts_with("(answered")) << name << ": " << message;
+  }
+  EXPECT_EQ(value_of(run("list_backups", json::object())), json({{"backups", json::array()}}));
+}
+
+TEST_F(FileCommands, ListBackupsBeforeAnyIsWrittenIsEmpty) {
+  EXPECT_EQ(value_of(run("list_backups", json::object())), json({{"backups", json::array()}}));
+  EXPECT_FALSE(fs::exists(backups()));
+}
+
+}  // namespace
+}  // namespace norva
