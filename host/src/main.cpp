@@ -2,6 +2,7 @@
 #include "lib/assets.h"
 #include "lib/commands.h"
 #include "lib/config.h"
+#include "lib/crash_recovery.h"
 #include "lib/lifecycle.h"
 #include "lib/menu_bar_icon.h"
 #include "shell/gtk/application.h"
@@ -11,12 +12,17 @@
 #endif
 
 int main() {
+  norva::CrashRecovery crash_recovery;
   const norva::shell::Hooks hooks{
       .setup = norva::setup_host,
       .window_event = norva::handle_window_event,
       .command = norva::handle_command,
       .reopen = norva::show_main_window,
       .terminate = norva::exit_application,
+      .web_process_ended =
+          [&crash_recovery](norva::shell::Shell& shell, std::string_view label) {
+            return crash_recovery.on_web_process_ended(shell, label);
+          },
   };
   namespace config = norva::config;
   norva::shell::Options options{

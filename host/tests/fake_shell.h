@@ -106,6 +106,15 @@ class FakeShell final : public shell::Shell {
     return exit_accepted;
   }
   [[noreturn]] void exit_now(int status) override { throw ExitNow{status}; }
+  bool show_alert(shell::Alert alert) override {
+    log.push_back("alert(" + alert.title + ")");
+    alerts.push_back(std::move(alert));
+    return true;
+  }
+  shell::Error restart() override {
+    log.push_back("restart");
+    return restart_error;
+  }
 
   struct ExitNow {
     int status;
@@ -116,6 +125,8 @@ class FakeShell final : public shell::Shell {
   bool exit_accepted = true;
   std::optional<shell::Error> tray_error;
   std::optional<shell::TrayItemSpec> created_spec;
+  std::vector<shell::Alert> alerts;  // shown, oldest first
+  shell::Error restart_error{"restart is not possible here"};
 
  private:
   std::map<std::string, std::unique_ptr<FakeWindow>> windows_;

@@ -142,6 +142,22 @@ struct TrayItemSpec {
   std::function<void(const TrayClick&)> on_click;
 };
 
+// --- alerts --------------------------------------------------------------------------------
+
+struct AlertAction {
+  std::string id;
+  std::string text;
+};
+
+// A native message over the program's windows, for what the page cannot say itself.
+struct Alert {
+  std::string title;
+  std::string detail;
+  std::vector<AlertAction> actions;  // buttons in this order; the last is the default
+  // Once, with the chosen action's id, or "" when the alert was closed without a choice.
+  std::function<void(std::string_view action_id)> on_action;
+};
+
 // --- the shell as the host's logic sees it -------------------------------------------------
 
 class Shell {
@@ -154,6 +170,10 @@ class Shell {
   virtual bool request_exit(int status) = 0;
   // Clean up and end the process at once.
   [[noreturn]] virtual void exit_now(int status) = 0;
+  // Shows `alert` without waiting for an answer; false when it cannot be shown.
+  virtual bool show_alert(Alert alert) = 0;
+  // Replaces this process with a fresh start of the program; returns only when it cannot.
+  virtual Error restart() = 0;
 };
 
 // --- native commands -----------------------------------------------------------------------
@@ -188,6 +208,9 @@ struct Hooks {
   std::function<void(Shell&)> reopen;
   // The session asked the program to end (SIGTERM, SIGINT).
   std::function<void(Shell&)> terminate;
+  // The web process behind the window `label` ended without being asked to (a crash, the
+  // kernel's memory killer). True: load the window's page again; false: leave it blank.
+  std::function<bool(Shell&, std::string_view label)> web_process_ended;
 };
 
 // One answer to a request under the page origin.
