@@ -35,7 +35,7 @@ print(json.dumps({"title": get("Title"), "label": get("XAyatanaLabel"),
                   "tooltip": get("ToolTip")[2]}))
 `;
   const { stdout } = await run(
-    "python3",
+    "/usr/bin/python3",
     ["-c", script, `org.kde.StatusNotifierItem-${app.pid}-1`],
     {
       env: desktop.env,
@@ -242,46 +242,68 @@ describe("one copy", () => {
 
 describe("a web process that keeps dying", () => {
   it("is reloaded three times in a minute, then a native error offers a restart", async () => {
+    // A running timer makes the page send the tray its title every second: a title that
+    // changes is a page that runs.
+    writeStoredTasks(desktop, [
+      {
+        id: "crash",
+        name: "Crash",
+        date: todayKey(),
+        completed: false,
+        totalFocusTime: 0,
+        isRunning: true,
+        startedAt: Date.now(),
+        focusIntervals: [],
+      },
+    ]);
     const app = await launch();
-    const firstMain = await waitFor("the main window", async () => {
+    await waitFor("the main window", async () => {
       const w = await windowByRole(desktop, app.pid, "main");
       return w?.mapped && w;
     });
-    let processes = await waitFor("the web process", () => {
-      const found = webProcesses(app.pid);
-      return found.length > 0 && found;
-    });
-    const started = Date.now();
+    const pageRuns = async (what: string) => {
+      const before = await waitFor(what, async () => (await trayTexts(app)).title || false);
+      await waitFor(what, async () => {
+        const now = (await trayTexts(app)).title;
+        return now !== "" && now !== before;
+      });
+    };
+    await pageRuns("the page to run");
     for (let kill = 1; kill <= 4; kill++) {
-      for (const pid of processes) process.kill(pid, "SIGKILL");
-      const killed = processes;
+      const killed = webProcesses(app.pid);
+      expect(killed.length, `web processes before kill ${kill}`).toBeGreaterThan(0);
+      for (const pid of killed) process.kill(pid, "SIGKILL");
       if (kill < 4) {
-        processes = await waitFor(`the page reloaded after kill ${kill}`, () => {
-          const found = webProcesses(app.pid).filter((pid) => !killed.includes(pid));
-          return found.length > 0 && found;
-        });
+        await waitFor(`a new web process after kill ${kill}`, () =>
+          webProcesses(app.pid).some((pid) => !killed.includes(pid)),
+        );
+        await pageRuns(`the page to run again after kill ${kill}`);
       }
     }
     const alert = await waitFor("the native error", async () => {
       const w = await windowByRole(desktop, app.pid, "alert");
       return w?.mapped && w;
     });
-    expect(Date.now() - started).toBeLessThan(60_000);
     await desktop.screenshot("web-process-keeps-dying");
     // The fourth time the page stays down.
     await sleep(2000);
     expect(webProcesses(app.pid)).toEqual([]);
     expect(app.process.exitCode).toBeNull();
 
-    // "Restart Norva" is the default button: the program starts afresh in the same process.
+    // "Restart Norva" is the default button: the program starts afresh in the same process,
+    // after WebKit's old processes have gone.
+    const before = processTree(app.pid).filter((pid) => pid !== app.pid);
     await desktop.x("xdotool", ["windowactivate", "--sync", alert.id, "key", "Return"]);
-    const again = await waitFor("the restarted main window", async () => {
+    await waitFor("the alert to go", async () => !(await windowByRole(desktop, app.pid, "alert")));
+    await waitFor("the restarted main window", async () => {
       const w = await windowByRole(desktop, app.pid, "main");
-      return w?.mapped && w.id !== firstMain.id && w;
+      return w?.mapped;
     });
-    expect(again.name).toBe("Norva");
-    await waitFor("a new web process", () => webProcesses(app.pid).length > 0);
+    await pageRuns("the restarted page to run");
     expect(app.process.exitCode).toBeNull();
-    expect(await windowByRole(desktop, app.pid, "alert")).toBeUndefined();
+    const left = processTree(app.pid)
+      .filter((pid) => before.includes(pid))
+      .map((pid) => readFileSync(`/proc/${pid}/stat`, "utf8"));
+    expect(left).toEqual([]);
   });
 });

@@ -18,8 +18,8 @@ void offer_restart(shell::Shell& shell) {
   const std::string product(config::product_name);
   shell::Alert alert{
       .title = product + " stopped working",
-      .detail = "Its window closed unexpectedly several times within a minute, so " + product +
-                " no longer reopens it. Restarting " + product + " usually helps.",
+      .detail = "Its page stopped unexpectedly several times within a minute, so " + product +
+                " no longer reloads it. Restarting " + product + " usually helps.",
       .actions = {{.id = "quit", .text = "Quit"}, {.id = "restart", .text = "Restart " + product}},
       .on_action = nullptr,
   };

@@ -19,6 +19,7 @@
 #include "shell/gtk/native_dialogs.h"
 #include "shell/gtk/page_server.h"
 #include "shell/gtk/pixbuf.h"
+#include "shell/gtk/restart.h"
 #include "shell/gtk/tray/tray_backend.h"
 #include "shell/gtk/web_window.h"
 
@@ -123,6 +124,8 @@ class GtkShell final : public Shell {
     if (auto* held = std::get_if<InstanceLock>(&lock)) lock_ = held->fd;
     GError* failure = nullptr;
     if (std::holds_alternative<HeldElsewhere>(lock)) {
+      // Registering without a bus makes this copy primary and starts it: it must not start.
+      standing_aside_ = true;
       // Another copy runs: when it owns the bus name too, activating it shows its window;
       // without a bus the user learns it here.
       const bool reached = g_application_register(G_APPLICATION(app_.get()), nullptr, &failure) &&
@@ -132,6 +135,7 @@ class GtkShell final : public Shell {
         // Sends the activation and waits until it has left.
         g_application_run(G_APPLICATION(app_.get()), 1, argv);
       } else {
+        set_default_window_icon(options_.window_icon);
         show_already_running(options_.product_name);
       }
       return EXIT_SUCCESS;
@@ -185,8 +189,12 @@ class GtkShell final : public Shell {
   }
 
   Error restart() override {
-    // The tray's and the application's bus names go first, so the new process can take them.
-    trays_.clear();
+    // The views, the web context (and with it WebKit's network process, which writes the
+    // page's storage) and the tray's and application's bus names go first, so the new process
+    // starts on its own.
+    teardown();
+    const gint64 settle = g_get_monotonic_time() + 500 * G_TIME_SPAN_MILLISECOND;
+    while (g_get_monotonic_time() < settle) g_main_context_iteration(nullptr, FALSE);
     if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_.get()))) {
       g_dbus_connection_flush_sync(bus, nullptr, nullptr);
       g_dbus_connection_close_sync(bus, nullptr, nullptr);
@@ -216,6 +224,7 @@ class GtkShell final : public Shell {
   }
 
   void start() {
+    if (standing_aside_) return;
     running_ = true;
     // The windows and the tray live until quit, hidden or not.
     g_application_hold(G_APPLICATION(app_.get()));
@@ -343,7 +352,8 @@ class GtkShell final : public Shell {
   std::optional<int> exit_status_;
   bool first_activation_ = true;
   bool running_ = false;
-  int lock_ = -1;  // the single-instance lock's descriptor, held for the run
+  bool standing_aside_ = false;  // another copy holds the lock
+  int lock_ = -1;                // the single-instance lock's descriptor, held for the run
 };
 
 }  // namespace

@@ -1,15 +1,9 @@
 #include "shell/gtk/native_dialogs.h"
 
 #include <gtk/gtk.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace norva::shell::gtk {
 
@@ -41,8 +35,10 @@ bool show_alert_dialog(Alert alert, std::string_view product_name) {
     gtk_dialog_add_button(GTK_DIALOG(dialog), alert.actions[i].text.c_str(), static_cast<gint>(i));
   }
   if (!alert.actions.empty()) {
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog),
-                                    static_cast<gint>(alert.actions.size() - 1));
+    // Focused too: Return would otherwise press the first button, which has the focus.
+    const auto last = static_cast<gint>(alert.actions.size() - 1);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), last);
+    gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), last));
   }
   // The alert travels with the dialog and answers once, whichever way it closes.
   auto* owned = new Alert(std::move(alert));
@@ -60,26 +56,6 @@ bool show_alert_dialog(Alert alert, std::string_view product_name) {
       owned, +[](gpointer data, GClosure*) { delete static_cast<Alert*>(data); }, GConnectFlags{});
   gtk_window_present(GTK_WINDOW(dialog));
   return true;
-}
-
-Error replace_process() {
-  // The arguments as this process was started with them.
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  const std::string cmdline((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  for (std::size_t start = 0; start < cmdline.size();) {
-    const std::size_t end = cmdline.find('\0', start);
-    args.push_back(cmdline.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  if (args.empty()) return Error{"cannot read this program's arguments"};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  execv("/proc/self/exe", argv.data());
-  return Error{std::string("cannot start the program again: ") + std::strerror(errno)};
 }
 
 }  // namespace norva::shell::gtk

@@ -13,8 +13,4 @@ void show_already_running(std::string_view product_name);
 // Shows `alert` above every window and returns at once; false when it cannot be shown.
 bool show_alert_dialog(Alert alert, std::string_view product_name);
 
-// Runs the program's own executable in place of this process, with the same arguments and
-// environment; returns only when that failed.
-Error replace_process();
-
 }  // namespace norva::shell::gtk
