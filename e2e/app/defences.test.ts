@@ -137,6 +137,20 @@ describe("the page's reach", () => {
       server.close();
     }
   });
+
+  it("gives the bridge to the main frame only", async () => {
+    const app = await launch({ automation: true });
+    await pageReady(app);
+    // A nested frame of the page's own making, which no navigation rule stops.
+    const found = await app.driver!.execute<{ main: string; nested: string }>(
+      `const frame = document.createElement("iframe");
+       document.body.append(frame);
+       const nested = typeof frame.contentWindow.webkit;
+       frame.remove();
+       return { main: typeof window.webkit.messageHandlers.norva.postMessage, nested };`,
+    );
+    expect(found).toEqual({ main: "function", nested: "undefined" });
+  });
 });
 
 describe("the tray title", () => {

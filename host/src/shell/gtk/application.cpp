@@ -2,7 +2,6 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <csignal>
@@ -294,7 +293,7 @@ class GtkShell final : public Shell {
   }
 
   void dispatch(WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply) {
-    // The bridge exists in the main frame only (web_window.cpp), so the sender is the frame
+    // The bridge exists in the main frame only (main_frame_bridge.h), so the sender is the frame
     // whose address the view shows.
     const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
     GCharPtr json(jsc_value_to_json(message, 0));
