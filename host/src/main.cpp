@@ -7,6 +7,7 @@
 #include "lib/away.h"
 #include "lib/commands.h"
 #include "lib/config.h"
+#include "lib/crash_recovery.h"
 #include "lib/data_folder.h"
 #include "lib/lifecycle.h"
 #include "lib/menu_bar_icon.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   // A start at login (see lib/autostart.h) brings up only the tray item.
   bool hidden = false;
   for (int i = 1; i < argc; ++i) hidden = hidden || argv[i] == norva::autostart::hidden_argument;
+  norva::CrashRecovery crash_recovery;
   const norva::shell::Hooks hooks{
       .setup = norva::setup_host,
       .window_event = norva::handle_window_event,
@@ -82,6 +84,10 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "Norva: no start copy taken: %s\n", done.warning->c_str());
         return std::nullopt;
       },
+      .web_process_ended =
+          [&crash_recovery](norva::shell::Shell& shell, std::string_view label) {
+            return crash_recovery.on_web_process_ended(shell, label);
+          },
   };
   namespace config = norva::config;
   norva::shell::Options options{

@@ -112,6 +112,15 @@ class FakeShell final : public shell::Shell {
     log.push_back("choose_file");
     dialogs.push_back({std::move(spec), std::move(done)});
   }
+  bool show_alert(shell::Alert alert) override {
+    log.push_back("alert(" + alert.title + ")");
+    alerts.push_back(std::move(alert));
+    return true;
+  }
+  shell::Error restart() override {
+    log.push_back("restart");
+    return restart_error;
+  }
 
   struct ExitNow {
     int status;
@@ -127,6 +136,8 @@ class FakeShell final : public shell::Shell {
     std::function<void(shell::FileDialogAnswer)> done;
   };
   std::vector<Dialog> dialogs;
+  std::vector<shell::Alert> alerts;  // shown, oldest first
+  shell::Error restart_error{"restart is not possible here"};
 
  private:
   std::map<std::string, std::unique_ptr<FakeWindow>> windows_;

@@ -5,6 +5,7 @@
 #include "lib/config.h"
 #include "lib/file_commands.h"
 #include "lib/lifecycle.h"
+#include "lib/tray_text.h"
 
 namespace norva {
 namespace {
@@ -13,7 +14,7 @@ using shell::CommandError;
 
 // The item keeps its icon: an empty title only takes the text away.
 void update_menu_bar_title(shell::Shell& shell, const std::string& title) {
-  if (auto* item = shell.tray(config::tray_id)) item->set_title(title);
+  if (auto* item = shell.tray(config::tray_id)) item->set_title(tray_text(title));
 }
 
 // Start at login, as the page's settings show it: {"enabled": bool}, read back from the file.

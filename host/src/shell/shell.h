@@ -202,6 +202,22 @@ struct DialogCancelled {};
 // The chosen file's path, the user's cancel, or why the dialog could not answer.
 using FileDialogAnswer = std::variant<std::string, DialogCancelled, Error>;
 
+// --- alerts --------------------------------------------------------------------------------
+
+struct AlertAction {
+  std::string id;
+  std::string text;
+};
+
+// A native message over the program's windows, for what the page cannot say itself.
+struct Alert {
+  std::string title;
+  std::string detail;
+  std::vector<AlertAction> actions;  // buttons in this order; the last is the default
+  // Once, with the chosen action's id, or "" when the alert was closed without a choice.
+  std::function<void(std::string_view action_id)> on_action;
+};
+
 // --- the shell as the host's logic sees it -------------------------------------------------
 
 class Shell {
@@ -224,6 +240,10 @@ class Shell {
   // Shows a modal file dialog; `done` is called once, on the main thread, after this call has
   // returned. A save dialog asks before it lets the user pick a file that exists.
   virtual void choose_file(FileDialogSpec spec, std::function<void(FileDialogAnswer)> done) = 0;
+  // Shows `alert` without waiting for an answer; false when it cannot be shown.
+  virtual bool show_alert(Alert alert) = 0;
+  // Replaces this process with a fresh start of the program; returns only when it cannot.
+  virtual Error restart() = 0;
 };
 
 // --- native commands -----------------------------------------------------------------------
@@ -262,6 +282,9 @@ struct Hooks {
   // local storage): an error is shown in a dialog and ends the program without the web views
   // touching the folder.
   std::function<std::optional<Error>(const std::string& data_folder)> prepare_data;
+  // The web process behind the window `label` ended without being asked to (a crash, the
+  // kernel's memory killer). True: load the window's page again; false: leave it blank.
+  std::function<bool(Shell&, std::string_view label)> web_process_ended;
 };
 
 // One answer to a request under the page origin.

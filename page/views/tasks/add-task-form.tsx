@@ -3,7 +3,7 @@ import { useState, type FormEvent } from "react";
 import type { TaskResult } from "../../store/task";
 import { Button } from "../../widgets/button";
 import { mergeClassNames } from "../../widgets/merge-class-names";
-import { TASK_NAME_FIELD_CLASSES } from "./task-name-field";
+import { TASK_NAME_FIELD_CLASSES, TASK_NAME_MAX_LENGTH } from "./task-name-field";
 import { ValidationMessage } from "./validation-message";
 
 interface AddTaskFormProps {
@@ -45,6 +45,7 @@ export function AddTaskForm({ selectedDate, displayDate, onAddTask }: AddTaskFor
           value={text}
           placeholder={`Add a task for ${displayDate}...`}
           aria-label="Task name"
+          maxLength={TASK_NAME_MAX_LENGTH}
           aria-invalid={message !== null}
           className={mergeClassNames(TASK_NAME_FIELD_CLASSES, "h-9 rounded-lg px-3")}
           onChange={(event) => {

@@ -3,7 +3,7 @@ import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { TaskResult } from "../../store/task";
 import { Button } from "../../widgets/button";
 import { mergeClassNames } from "../../widgets/merge-class-names";
-import { TASK_NAME_FIELD_CLASSES } from "./task-name-field";
+import { TASK_NAME_FIELD_CLASSES, TASK_NAME_MAX_LENGTH } from "./task-name-field";
 import { ValidationMessage } from "./validation-message";
 
 interface RenameTaskFormProps {
@@ -45,6 +45,7 @@ export function RenameTaskForm({ taskId, initialName, onRename, onDone }: Rename
           ref={fieldRef}
           value={name}
           aria-label={`New name for ${initialName}`}
+          maxLength={TASK_NAME_MAX_LENGTH}
           aria-invalid={message !== null}
           className={mergeClassNames(TASK_NAME_FIELD_CLASSES, "h-8 rounded-md px-2.5")}
           onChange={(event) => {

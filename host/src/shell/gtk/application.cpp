@@ -12,13 +12,18 @@
 #include <vector>
 
 #include "shell/common/bridge_message.h"
+#include "shell/common/dispatch.h"
 #include "shell/gtk/away_source.h"
+#include "shell/gtk/content_filter.h"
 #include "shell/gtk/data_folder.h"
 #include "shell/gtk/fatal_error.h"
 #include "shell/gtk/file_dialog.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/instance_lock.h"
+#include "shell/gtk/native_dialogs.h"
 #include "shell/gtk/page_server.h"
 #include "shell/gtk/pixbuf.h"
+#include "shell/gtk/restart.h"
 #include "shell/gtk/tray/tray_backend.h"
 #include "shell/gtk/web_window.h"
 
@@ -113,7 +118,32 @@ class GtkShell final : public Shell {
   int run(const char* program) {
     // The program takes no options of its own: GApplication sees only the program name.
     char* argv[] = {const_cast<char*>(program), nullptr};
+    // Taken before the web context exists: two copies would write the same storage.
+    auto lock = take_instance_lock(options_.folder_name);
+    if (auto* error = std::get_if<Error>(&lock)) {
+      std::fprintf(stderr, "%.*s: running without the single-instance lock: %s\n",
+                   static_cast<int>(options_.product_name.size()), options_.product_name.data(),
+                   error->message.c_str());
+    }
+    if (auto* held = std::get_if<InstanceLock>(&lock)) lock_ = held->fd;
     GError* failure = nullptr;
+    if (std::holds_alternative<HeldElsewhere>(lock)) {
+      // Registering without a bus makes this copy primary and starts it: it must not start.
+      standing_aside_ = true;
+      // Another copy runs: when it owns the bus name too, activating it shows its window;
+      // without a bus the user learns it here.
+      const bool reached = g_application_register(G_APPLICATION(app_.get()), nullptr, &failure) &&
+                           g_application_get_is_remote(G_APPLICATION(app_.get()));
+      if (failure) g_error_free(failure);
+      if (reached) {
+        // Sends the activation and waits until it has left.
+        g_application_run(G_APPLICATION(app_.get()), 1, argv);
+      } else {
+        set_default_window_icon(options_.window_icon);
+        show_already_running(options_.product_name);
+      }
+      return EXIT_SUCCESS;
+    }
     if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &failure)) {
       GErrorPtr error(failure);
       std::fprintf(stderr, "%.*s: the application cannot be run: %s\n",
@@ -182,6 +212,25 @@ class GtkShell final : public Shell {
     show_file_dialog(parent, spec, std::move(done));
   }
 
+  bool show_alert(Alert alert) override {
+    return show_alert_dialog(std::move(alert), options_.product_name);
+  }
+
+  Error restart() override {
+    // The views, the web context (and with it WebKit's network process, which writes the
+    // page's storage) and the tray's and application's bus names go first, so the new process
+    // starts on its own.
+    teardown();
+    const gint64 settle = g_get_monotonic_time() + 500 * G_TIME_SPAN_MILLISECOND;
+    while (g_get_monotonic_time() < settle) g_main_context_iteration(nullptr, FALSE);
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_.get()))) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+      g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    }
+    // The lock's descriptor closes on exec.
+    return replace_process();
+  }
+
  private:
   static void on_startup(GApplication*, gpointer self) { static_cast<GtkShell*>(self)->start(); }
 
@@ -203,6 +252,7 @@ class GtkShell final : public Shell {
   }
 
   void start() {
+    if (standing_aside_) return;
     // Before the signal handlers too: a SIGTERM while the dialog is up just ends the process.
     if (hooks_.prepare_data) {
       if (auto error = hooks_.prepare_data(web_data_folder(options_.folder_name))) {
@@ -229,9 +279,12 @@ class GtkShell final : public Shell {
             },
         .on_message = [this](std::string_view, WebKitWebView* view, JSCValue* message,
                              WebKitScriptMessageReply* reply) { dispatch(view, message, reply); },
+        .on_web_process_ended =
+            [this](std::string_view label) {
+              return !hooks_.web_process_ended || hooks_.web_process_ended(*this, label);
+            },
     };
     WebKitWebView* first_view = nullptr;
-    const std::string origin(options_.page_origin);
     for (WindowDefinition definition : options_.windows) {
       if (options_.start_hidden) definition.visible = false;
       WebViewOptions view_options{.context = context_.get(),
@@ -243,9 +296,23 @@ class GtkShell final : public Shell {
       auto window = std::make_unique<WebWindow>(app_.get(), definition, view_options, callbacks);
       if (!first_view) first_view = window->view();
       if (definition.opens_at_tray) watch_popup(window->widget());
-      window->load(origin + "/" + std::string(definition.page));
       windows_.push_back(std::move(window));
     }
+    // No page loads before the filter that keeps it off the network is in place.
+    compile_content_filter(options_, [this](std::variant<ContentFilterPtr, Error> compiled) {
+      if (auto* error = std::get_if<Error>(&compiled)) {
+        std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(options_.product_name.size()),
+                     options_.product_name.data(), error->message.c_str());
+        exit_now(EXIT_FAILURE);
+      }
+      if (!running_) return;
+      const auto& filter = std::get<ContentFilterPtr>(compiled);
+      const std::string origin(options_.page_origin);
+      for (std::size_t i = 0; i < windows_.size(); ++i) {
+        windows_[i]->add_content_filter(filter.get());
+        windows_[i]->load(origin + "/" + std::string(options_.windows[i].page));
+      }
+    });
 
     if (hooks_.setup) {
       if (auto error = hooks_.setup(*this)) {
@@ -283,33 +350,22 @@ class GtkShell final : public Shell {
   }
 
   void dispatch(WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply) {
-    // Only the app's own page may command the host.
+    // The bridge exists in the main frame only (main_frame_bridge.h), so the sender is the frame
+    // whose address the view shows.
     const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
-    if (!uri || !common::is_app_address(uri, options_.page_origin)) {
-      webkit_script_message_reply_return_error_message(reply, "not allowed from this page");
-      return;
-    }
     GCharPtr json(jsc_value_to_json(message, 0));
-    auto parsed = common::parse_command_message(json ? json.get() : "");
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-      webkit_script_message_reply_return_error_message(reply, error->c_str());
-      return;
-    }
-    auto& call = std::get<common::CommandCall>(parsed);
-    auto result =
-        hooks_.command ? hooks_.command(*this, call.name, call.args) : CommandResult{NotHandled{}};
-    if (std::holds_alternative<NotHandled>(result)) {
-      const std::string text = "command " + call.name + " not found";
-      webkit_script_message_reply_return_error_message(reply, text.c_str());
-    } else if (auto* error = std::get_if<CommandError>(&result)) {
-      webkit_script_message_reply_return_error_message(reply, error->message.c_str());
-    } else if (auto* answer = std::get_if<nlohmann::json>(&result)) {
+    auto dispatched = common::dispatch_message(
+        uri ? uri : "", options_.page_origin, json ? json.get() : "",
+        [this](std::string_view name, const nlohmann::json& args) {
+          return hooks_.command ? hooks_.command(*this, name, args) : CommandResult{NotHandled{}};
+        });
+    if (auto* refused = std::get_if<common::Refused>(&dispatched)) {
+      webkit_script_message_reply_return_error_message(reply, refused->message.c_str());
+    } else if (auto* answer = std::get_if<nlohmann::json>(&dispatched)) {
       make_reply(reply, message)(std::move(*answer));
-    } else if (auto* later = std::get_if<Later>(&result); later->start) {
-      // A reply the command drops unanswered answers an error of its own.
-      later->start(make_reply(reply, message));
     } else {
-      webkit_script_message_reply_return_error_message(reply, "the command gave no answer");
+      // A reply the command drops unanswered answers an error of its own.
+      std::get<Later>(dispatched).start(make_reply(reply, message));
     }
   }
 
@@ -353,6 +409,8 @@ class GtkShell final : public Shell {
   std::optional<int> exit_status_;
   bool first_activation_ = true;
   bool running_ = false;
+  bool standing_aside_ = false;  // another copy holds the lock
+  int lock_ = -1;                // the single-instance lock's descriptor, held for the run
 };
 
 }  // namespace

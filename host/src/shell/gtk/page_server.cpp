@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/common/bridge_message.h"
+#include "shell/common/dispatch.h"
 #include "shell/gtk/data_folder.h"
 
 namespace norva::shell::gtk {
@@ -19,13 +20,9 @@ void finish_not_found(WebKitURISchemeRequest* request) {
 void answer_request(WebKitURISchemeRequest* request, gpointer user_data) {
   const auto* options = static_cast<const Options*>(user_data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  // Only the page's own host is served: "scheme://elsewhere/" is not the page's origin.
-  if (!uri || !common::is_app_address(uri, options->page_origin)) {
-    finish_not_found(request);
-    return;
-  }
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto response = options->assets(path ? path : "");
+  auto response = common::answer_page_request(uri ? uri : "", path ? path : "",
+                                              options->page_origin, options->assets);
   if (!response) {
     finish_not_found(request);
     return;

@@ -5,6 +5,7 @@
 #include "shell/common/bridge_message.h"
 #include "shell/common/page_event.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/main_frame_bridge.h"
 
 namespace norva::shell::gtk {
 namespace {
@@ -26,13 +27,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       return TRUE;
     }
   }
-  return FALSE;
-}
-
-// A crashed web process would leave the window blank for the rest of the run.
-gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                   gpointer) {
-  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
   return FALSE;
 }
 
@@ -97,10 +91,9 @@ WebWindow::WebWindow(GtkApplication* app, const WindowDefinition& definition,
   // One content manager per view: the message signal does not say which view sent it.
   auto content = ObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const std::string bridge(options.bridge_name);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(),
-                                                                         bridge.c_str(), nullptr);
   const std::string signal = "script-message-with-reply-received::" + bridge;
   g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_script_message), this);
+  install_main_frame_bridge(content.get(), bridge);
   view_ = create_view(options, content.get());
   content_ = std::move(content);
   if (transparent) {
@@ -112,7 +105,7 @@ WebWindow::WebWindow(GtkApplication* app, const WindowDefinition& definition,
       view_, "decide-policy", G_CALLBACK(on_decide_policy), new std::string(options.page_origin),
       +[](gpointer origin, GClosure*) { delete static_cast<std::string*>(origin); },
       GConnectFlags{});
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
 
@@ -167,6 +160,7 @@ void WebWindow::destroy() {
     g_signal_handlers_disconnect_by_data(content_.get(), this);
     content_.reset();
   }
+  if (view_) g_signal_handlers_disconnect_by_data(view_, this);
   if (window_) {
     g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(window_), this);
     if (view_) g_signal_handlers_disconnect_by_data(view_, this);
@@ -179,6 +173,22 @@ void WebWindow::destroy() {
 
 void WebWindow::load(const std::string& address) {
   if (view_) webkit_web_view_load_uri(view_, address.c_str());
+}
+
+void WebWindow::add_content_filter(WebKitUserContentFilter* filter) {
+  if (content_) webkit_user_content_manager_add_filter(content_.get(), filter);
+}
+
+// A crashed web process would leave the window blank for the rest of the run; the host
+// decides how often it is worth loading the page again.
+gboolean WebWindow::on_web_process_terminated(WebKitWebView* view,
+                                              WebKitWebProcessTerminationReason reason,
+                                              gpointer self) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;
+  auto* window = static_cast<WebWindow*>(self);
+  const auto& ended = window->callbacks_.on_web_process_ended;
+  if (!ended || ended(window->label_)) webkit_web_view_reload(view);
+  return FALSE;
 }
 
 bool WebWindow::show() {

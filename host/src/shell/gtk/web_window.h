@@ -18,6 +18,8 @@ struct WebWindowCallbacks {
   std::function<void(std::string_view label, WebKitWebView* view, JSCValue* message,
                      WebKitScriptMessageReply* reply)>
       on_message;
+  // The view's web process ended unasked; true: load the page again.
+  std::function<bool(std::string_view label)> on_web_process_ended;
 };
 
 struct WebViewOptions {
@@ -39,6 +41,8 @@ class WebWindow final : public Window {
 
   // Starts loading the page at `address`.
   void load(const std::string& address);
+  // Applies `filter` to every load of the view from now on.
+  void add_content_filter(WebKitUserContentFilter* filter);
   // False once GTK has destroyed the window.
   bool alive() const { return window_ != nullptr; }
   WebKitWebView* view() const { return view_; }
@@ -64,6 +68,9 @@ class WebWindow final : public Window {
   static void on_destroy(GtkWidget*, gpointer self);
   // Tells a see-through window's page whether it is see-through now (see the constructor).
   void tell_page_compositing();
+  static gboolean on_web_process_terminated(WebKitWebView* view,
+                                            WebKitWebProcessTerminationReason reason,
+                                            gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer self);
 

@@ -10,6 +10,9 @@ namespace norva::shell::gtk {
 namespace {
 
 constexpr const char* kInterface = "org.kde.StatusNotifierItem";
+// Start-up waits for the name at most this long (D-Bus's own default is 25 s); a bus that
+// slow gets the X11 icon instead.
+constexpr int kRequestNameTimeoutMs = 2000;
 
 constexpr const char* kIntrospection = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -98,7 +101,7 @@ std::optional<Error> SniItem::export_on(GDBusConnection* connection) {
   GVariant* reply = g_dbus_connection_call_sync(
       connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "RequestName", g_variant_new("(su)", name.c_str(), 4u /* DO_NOT_QUEUE */),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &failure);
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kRequestNameTimeoutMs, nullptr, &failure);
   if (!reply) return take_error(failure);
   guint32 result = 0;
   g_variant_get(reply, "(u)", &result);

@@ -69,7 +69,13 @@ class LinuxTrayItem final : public TrayItem {
     }
 
     bool watcher = false;
-    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GError* failure = nullptr;
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure);
+    if (!bus_) {
+      g_warning("No session bus, using the X11 tray only: %s",
+                failure ? failure->message : "unknown error");
+      if (failure) g_error_free(failure);
+    }
     if (bus_ && export_sni()) {
       watcher = SniWatcher::watcher_present(bus_);
       watcher_ = std::make_unique<SniWatcher>(bus_, sni_->bus_name(),

@@ -1,0 +1,20 @@
+// What the tray item may show of a title: panels draw the text on every change, and some cut
+// it at the first NUL or let bidi controls reorder the rest of the panel.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace norva {
+
+// Titles longer than this many characters end in "…" at this length.
+inline constexpr std::size_t kTrayTextLimit = 200;
+
+// `title` made safe to show: control characters (C0 with NUL, DEL, C1), line and paragraph
+// separators and the bidi embedding, override and isolate controls each become a space;
+// bytes that are not UTF-8 become U+FFFD; a title longer than kTrayTextLimit characters is
+// cut on a character boundary and ends in "…". Reads no further than the limit needs.
+std::string tray_text(std::string_view title);
+
+}  // namespace norva

@@ -1,0 +1,27 @@
+// The content filter that keeps every load of both views inside the page origin. WebKit
+// compiles the rule list off the main thread; the views load only once it is in place.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <variant>
+
+#include "shell/shell.h"
+
+namespace norva::shell::gtk {
+
+struct ContentFilterUnref {
+  void operator()(WebKitUserContentFilter* filter) const {
+    webkit_user_content_filter_unref(filter);
+  }
+};
+using ContentFilterPtr = std::unique_ptr<WebKitUserContentFilter, ContentFilterUnref>;
+
+// Compiles the rules for `options.page_origin` into a store under the user's cache folder
+// and calls `done` on the main thread with the filter, or with the error when it failed.
+void compile_content_filter(const Options& options,
+                            std::function<void(std::variant<ContentFilterPtr, Error>)> done);
+
+}  // namespace norva::shell::gtk
