@@ -126,7 +126,7 @@ describe("the page's reach", () => {
       await sleep(1500); // a beacon is sent after the call returns
       expect(requests).toEqual([]);
       expect(outcomes).toMatchObject({
-        fetch: expect.stringMatching(/^blocked/),
+        fetch: expect.stringMatching(/^blocked/) as unknown,
         xhr: "blocked",
         websocket: "blocked",
         image: "blocked",
@@ -220,9 +220,9 @@ describe("one copy", () => {
   it("runs without a session bus; a second copy says so and exits 0", async () => {
     const nobus: Desktop = {
       ...desktop,
-      x: desktop.x,
-      screenshot: desktop.screenshot,
-      close: desktop.close,
+      x: (command, args) => desktop.x(command, args),
+      screenshot: (name) => desktop.screenshot(name),
+      close: () => desktop.close(),
       env: { ...desktop.env, DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent/bus" },
     };
     const first = await startApp(nobus);

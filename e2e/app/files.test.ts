@@ -40,7 +40,10 @@ function invoke(app: RunningApp, command: string, args: Record<string, unknown> 
   );
 }
 
-const refusal = (message: string) => ({ ok: false, value: expect.stringContaining(message) });
+const refusal = (message: string) => ({
+  ok: false,
+  value: expect.stringContaining(message) as unknown,
+});
 
 const saveArgs = {
   suggestedName: "norva-tasks-2026-12-14.json",
@@ -230,7 +233,8 @@ describe("automatic backups", () => {
     ]) {
       const answer = await invoke(app, "read_backup", { name });
       expect(answer.ok, name).toBe(false);
-      expect(String(answer.value)).not.toContain('["secret"]');
+      const shown = typeof answer.value === "string" ? answer.value : JSON.stringify(answer.value);
+      expect(shown).not.toContain('["secret"]');
     }
   });
 });
