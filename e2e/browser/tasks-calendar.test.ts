@@ -106,6 +106,8 @@ describe("month calendar", () => {
       new RegExp(`^Today, \\w+day, \\w+ ${now.getDate()}\\w\\w, ${now.getFullYear()}, selected$`),
     );
     await segment("Yesterday").click();
+    // The closing calendar still shows the old selection while it fades out.
+    await calendar().waitFor({ state: "detached" });
     await calendarButton().click();
     const yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1);
     const days = await calendar().locator("td[aria-selected=true]").allTextContents();

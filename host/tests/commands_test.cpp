@@ -48,11 +48,11 @@ TEST(HandleCommand, QuitAppEndsWithZero) {
   EXPECT_EQ(world.shell.exit_status, 0);
 }
 
-TEST(HandleCommand, OpenMainWindowHidesPopupThenShowsAndFocusesMain) {
+// The routine's order is tested with show_main_window itself.
+TEST(HandleCommand, OpenMainWindowBringsMainForward) {
   World world;
-  world.popup.visible = true;
   EXPECT_TRUE(answered_null(handle_command(world.shell, "open_main_window", json::object())));
-  EXPECT_EQ(world.shell.log, (Log{"popup.hide", "main.show", "main.focus"}));
+  EXPECT_TRUE(world.main.visible);
 }
 
 TEST(HandleCommand, ClosePopupWindowHidesItVisibleOrNot) {
