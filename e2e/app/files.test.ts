@@ -1,10 +1,10 @@
 // The file commands in the real program: save and open through the file dialog (answered by
 // the test build's stand-in, and once by the real dialog driven with xdotool), and the
 // automatic backups in the user's data folder.
-import { mkdir, readdir, readFile, stat, symlink, truncate, writeFile } from "node:fs/promises";
+import { mkdir, readdir, readFile, rm, stat, symlink, truncate, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { desktopForFile, waitFor, windowByRole, type RunningApp } from "./harness";
+import { desktopForFile, sleep, waitFor, windowByRole, type RunningApp } from "./harness";
 import { gdbusCall, startFakeWatcher } from "./tray-fixtures/tray-desktop";
 
 const { desktop, launch } = desktopForFile();
@@ -156,6 +156,11 @@ describe("automatic backups", () => {
 
   it("writes user-only backups, lists them newest first, reads them back and prunes", async () => {
     const app = await launchWith();
+    // The main window's page keeps the day's backup once it has loaded the list (unless this
+    // desktop's page already did today); it is cleared away so the test starts from none.
+    await waitFor("the page's list", () => invoke(app, "take_restore_notice").then((a) => a.ok));
+    await sleep(1500);
+    await rm(folder(), { recursive: true, force: true });
     expect(await invoke(app, "list_backups")).toEqual({ ok: true, value: { backups: [] } });
 
     const exportText = (n: number) =>
@@ -263,7 +268,13 @@ describe("the tray menu", () => {
         id: m[1] ?? "",
         label: m[2],
       }));
-      expect(entries.map((e) => e.label)).toEqual(["Open Norva", "Export…", "Import…", "Quit"]);
+      expect(entries.map((e) => e.label)).toEqual([
+        "Open Norva",
+        "Export…",
+        "Import…",
+        "Start at login",
+        "Quit",
+      ]);
       for (const label of ["Export…", "Import…"]) {
         const entry = entries.find((e) => e.label === label)!;
         await gdbusCall(

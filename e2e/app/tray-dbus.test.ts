@@ -218,12 +218,13 @@ describe("the tray item on D-Bus", () => {
     const app = await launch();
     const menu = (method: string, ...args: string[]) =>
       gdbusCall(desktop, itemName(app), "/MenuBar", `com.canonical.dbusmenu.${method}`, ...args);
-    const state = async () => /<(\d+)>/.exec(await menu("GetProperty", "2", "toggle-state"))?.[1];
+    // The fourth entry, after Open Norva, Export… and Import….
+    const state = async () => /<(\d+)>/.exec(await menu("GetProperty", "4", "toggle-state"))?.[1];
     const file = join(desktop.env.XDG_CONFIG_HOME!, "autostart/dev.norva.Norva.desktop");
 
-    expect(await menu("GetProperty", "2", "toggle-type")).toContain("'checkmark'");
+    expect(await menu("GetProperty", "4", "toggle-type")).toContain("'checkmark'");
     expect(await state()).toBe("0");
-    await menu("Event", "2", "clicked", '<"">', "0");
+    await menu("Event", "4", "clicked", '<"">', "0");
     await waitFor("the autostart entry", () => existsSync(file));
     expect(await readFile(file, "utf8")).toContain(`\nExec=${NORVA} --hidden\n`);
     await waitFor("the check mark", async () => (await state()) === "1");

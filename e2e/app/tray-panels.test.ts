@@ -259,7 +259,7 @@ describe.each(panels)("the tray item in $name", (panel) => {
     },
   );
 
-  it("opens the menu on a right click: Open Norva, Start at login, Quit; Quit exits 0", async () => {
+  it("opens the menu on a right click: Open Norva, Export…, Import…, Start at login, Quit; Quit exits 0", async () => {
     const main = (await windowByRole(desktop, app.pid, "main"))!;
     // Alt+F4 makes openbox ask main to close; it hides.
     await desktop.x("xdotool", ["windowactivate", "--sync", main.id, "key", "alt+F4"]);
@@ -270,22 +270,22 @@ describe.each(panels)("the tray item in $name", (panel) => {
     expect((await popupWindow(desktop, app)).mapped).toBe(false);
     const entry = (menu: Box, n: number) => ({
       x: menu.x + menu.width / 2,
-      y: menu.y + (menu.height * (2 * n + 1)) / 6,
+      y: menu.y + (menu.height * (2 * n + 1)) / 10,
     });
     await click(desktop, entry(menu, 0), 1);
     await waitFor("main to show", async () => (await geometry(desktop, main.id)).mapped);
 
     menu = await openMenu(desktop, icon);
-    await click(desktop, entry(menu, 1), 1);
+    await click(desktop, entry(menu, 3), 1);
     const autostart = join(desktop.env.XDG_CONFIG_HOME!, "autostart/dev.norva.Norva.desktop");
     await waitFor("the autostart entry", () => existsSync(autostart));
     menu = await openMenu(desktop, icon);
     await desktop.screenshot(`tray-${panel.route}-${panel.dark ? "dark" : "light"}-menu-checked`);
-    await click(desktop, entry(menu, 1), 1);
+    await click(desktop, entry(menu, 3), 1);
     await waitFor("the autostart entry to go", () => !existsSync(autostart));
 
     menu = await openMenu(desktop, icon);
-    await click(desktop, entry(menu, 2), 1);
+    await click(desktop, entry(menu, 4), 1);
     expect(await app.exited).toBe(0);
   });
 });

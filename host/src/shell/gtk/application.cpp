@@ -128,6 +128,9 @@ class GtkShell final : public Shell {
     if (auto* held = std::get_if<InstanceLock>(&lock)) lock_ = held->fd;
     GError* failure = nullptr;
     if (std::holds_alternative<HeldElsewhere>(lock)) {
+      // A hidden start (at login) where the program already runs has nothing to add: bringing
+      // the first copy forward would show its window at login.
+      if (options_.start_hidden) return EXIT_SUCCESS;
       // Registering without a bus makes this copy primary and starts it: it must not start.
       standing_aside_ = true;
       // Another copy runs: when it owns the bus name too, activating it shows its window;
