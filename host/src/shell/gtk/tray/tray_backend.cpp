@@ -48,6 +48,7 @@ class LinuxTrayItem final : public TrayItem {
 
   ~LinuxTrayItem() override {
     if (sample_timer_) g_source_remove(sample_timer_);
+    if (click_quiet_timer_) g_source_remove(click_quiet_timer_);
     if (settings_) g_signal_handlers_disconnect_by_data(settings_, this);
     watcher_.reset();
     sni_.reset();
@@ -143,7 +144,25 @@ class LinuxTrayItem final : public TrayItem {
   }
 
   void report(const TrayClick& click) {
+    // The popup a click opens maps a moment later, and a loaded machine can take longer than
+    // the panel's tooltip delay: the tooltip is withdrawn from the click on, for a moment,
+    // then follows the popup's own state.
+    if (click.button == MouseButton::Left) quiet_after_click();
     if (spec_.on_click) spec_.on_click(click);
+  }
+
+  void quiet_after_click() {
+    if (click_quiet_timer_) g_source_remove(click_quiet_timer_);
+    click_quiet_timer_ = g_timeout_add(
+        kClickQuietMs,
+        [](gpointer self) -> gboolean {
+          auto* item = static_cast<LinuxTrayItem*>(self);
+          item->click_quiet_timer_ = 0;
+          item->show_text();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+    show_text();
   }
 
   void on_hosted(bool hosted) {
@@ -189,7 +208,7 @@ class LinuxTrayItem final : public TrayItem {
   }
 
   void show_text() {
-    const bool tooltip = !popup_open_ && !menu_open_;
+    const bool tooltip = !popup_open_ && !menu_open_ && click_quiet_timer_ == 0;
     if (sni_) {
       sni_->set_text(title_);
       sni_->set_tooltip_shown(tooltip);
@@ -269,6 +288,8 @@ class LinuxTrayItem final : public TrayItem {
   std::optional<int> minute_;  // of the running timer's time; nullopt while none runs
   bool popup_open_ = false;
   bool menu_open_ = false;
+  static constexpr guint kClickQuietMs = 1500;
+  guint click_quiet_timer_ = 0;  // the tooltip is withdrawn while it runs
   ContextMenu menu_;
   XembedItem xembed_;
   GtkSettings* settings_ = nullptr;
