@@ -129,14 +129,17 @@ void SniItem::set_look(SniLook look) {
 void SniItem::set_text(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);
-  emit("NewTitle");
-  if (tooltip_shown_) emit("NewToolTip");
+  if (tooltip_shown_) {
+    emit("NewTitle");
+    emit("NewToolTip");
+  }
   emit("XAyatanaNewLabel", g_variant_new("(ss)", text_.c_str(), ""));
 }
 
 void SniItem::set_tooltip_shown(bool shown) {
   if (shown == tooltip_shown_) return;
   tooltip_shown_ = shown;
+  emit("NewTitle");
   emit("NewToolTip");
 }
 
@@ -155,7 +158,8 @@ GVariant* SniItem::property(const gchar* name) const {
   auto is = [&](const char* known) { return std::strcmp(name, known) == 0; };
   if (is("Category")) return g_variant_new_string("ApplicationStatus");
   if (is("Id")) return g_variant_new_string(id_.c_str());
-  if (is("Title")) return g_variant_new_string(text_.c_str());
+  // Some hosts (xfce4-panel) show the title where the tooltip is empty: both go together.
+  if (is("Title")) return g_variant_new_string(tooltip_shown_ ? text_.c_str() : "");
   if (is("Status")) return g_variant_new_string("Active");
   if (is("WindowId")) return g_variant_new_int32(0);
   if (is("IconThemePath")) return g_variant_new_string(look_.icon_theme_path.c_str());
