@@ -107,10 +107,10 @@ class FakeShell final : public shell::Shell {
   }
   [[noreturn]] void exit_now(int status) override { throw ExitNow{status}; }
   // Keeps the dialog's callback for the test to answer.
-  void choose_file(shell::FileDialogSpec spec,
+  void choose_file(shell::FileDialogRequest request,
                    std::function<void(shell::FileDialogAnswer)> done) override {
     log.push_back("choose_file");
-    dialogs.push_back({std::move(spec), std::move(done)});
+    dialogs.push_back({std::move(request), std::move(done)});
   }
   bool show_alert(shell::Alert alert) override {
     log.push_back("alert(" + alert.title + ")");
@@ -132,7 +132,7 @@ class FakeShell final : public shell::Shell {
   std::optional<shell::Error> tray_error;
   std::optional<shell::TrayItemSpec> created_spec;
   struct Dialog {
-    shell::FileDialogSpec spec;
+    shell::FileDialogRequest request;
     std::function<void(shell::FileDialogAnswer)> done;
   };
   std::vector<Dialog> dialogs;

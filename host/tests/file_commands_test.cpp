@@ -100,12 +100,12 @@ TEST_F(FileCommands, SaveFileWritesOnlyWhereTheUserPickedWhateverTheArgumentsSay
   EXPECT_EQ(read_text(target), "{\"tasks\":[]}");
 
   ASSERT_EQ(shell.dialogs.size(), 1u);
-  const auto& spec = shell.dialogs[0].spec;
-  EXPECT_EQ(spec.kind, shell::FileDialogKind::Save);
-  EXPECT_EQ(spec.parent, "main");
-  EXPECT_EQ(spec.suggested_name, "-..-escape.json");
-  EXPECT_EQ(spec.filter_name, "Norva tasks (JSON)");
-  EXPECT_EQ(spec.mime_types, std::vector<std::string>{"application/json"});
+  const auto& request = shell.dialogs[0].request;
+  EXPECT_EQ(request.kind, shell::FileDialogKind::Save);
+  EXPECT_EQ(request.parent, "main");
+  EXPECT_EQ(request.suggested_name, "-..-escape.json");
+  EXPECT_EQ(request.filter_name, "Norva tasks (JSON)");
+  EXPECT_EQ(request.mime_types, std::vector<std::string>{"application/json"});
   // Nothing but the picked file was made.
   std::vector<fs::path> made;
   for (const auto& entry : fs::recursive_directory_iterator(root)) made.push_back(entry.path());
@@ -160,8 +160,8 @@ TEST_F(FileCommands, OpenFileAnswersTextAndRefusesWhatIsNotText) {
   EXPECT_EQ(value_of(run("open_file", args, (root / "export.json").string())),
             json({{"name", "export.json"}, {"content", "[{\"name\":\"Caf\xC3\xA9\"}]"}}));
   ASSERT_FALSE(shell.dialogs.empty());
-  EXPECT_EQ(shell.dialogs[0].spec.kind, shell::FileDialogKind::Open);
-  EXPECT_EQ(shell.dialogs[0].spec.patterns, (std::vector<std::string>{"*.json", "*.JSON"}));
+  EXPECT_EQ(shell.dialogs[0].request.kind, shell::FileDialogKind::Open);
+  EXPECT_EQ(shell.dialogs[0].request.patterns, (std::vector<std::string>{"*.json", "*.JSON"}));
 
   write_text(root / "latin1.csv", "Caf\xE9");
   EXPECT_EQ(error_of(run("open_file", args, (root / "latin1.csv").string())),

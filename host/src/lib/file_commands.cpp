@@ -38,8 +38,8 @@ std::variant<std::string, CommandError> string_arg(const json& args, std::string
 std::string file_name_of(const std::string& path) { return fs::path(path).filename().string(); }
 
 CommandResult save_file(shell::Shell& shell, const json& args) {
-  shell::FileDialogSpec spec{.kind = shell::FileDialogKind::Save,
-                             .parent = std::string(config::main_window)};
+  shell::FileDialogRequest request{.kind = shell::FileDialogKind::Save,
+                                   .parent = std::string(config::main_window)};
   const char* keys[] = {"suggestedName", "filterName", "mime", "content"};
   std::string values[std::size(keys)];
   for (std::size_t i = 0; i < std::size(keys); ++i) {
@@ -47,15 +47,16 @@ CommandResult save_file(shell::Shell& shell, const json& args) {
     if (auto* refused = std::get_if<CommandError>(&value)) return *refused;
     values[i] = std::move(std::get<std::string>(value));
   }
-  spec.suggested_name = file_checks::plain_file_name(values[0]);
-  spec.filter_name = std::move(values[1]);
+  request.suggested_name = file_checks::plain_file_name(values[0]);
+  request.filter_name = std::move(values[1]);
   // An empty type would make a filter that hides every file.
-  if (!values[2].empty()) spec.mime_types = {std::move(values[2])};
+  if (!values[2].empty()) request.mime_types = {std::move(values[2])};
   auto content = std::make_shared<const std::string>(std::move(values[3]));
-  spec.title = "Save " + spec.filter_name;
-  return shell::Later{[&shell, spec = std::move(spec), content](shell::Reply reply) mutable {
-    const std::string suggested = spec.suggested_name;
-    shell.choose_file(std::move(spec), [reply, content, suggested](shell::FileDialogAnswer answer) {
+  request.title = "Save " + request.filter_name;
+  return shell::Later{[&shell, request = std::move(request), content](shell::Reply reply) mutable {
+    const std::string suggested = request.suggested_name;
+    shell.choose_file(std::move(request), [reply, content,
+                                           suggested](shell::FileDialogAnswer answer) {
       if (std::holds_alternative<shell::DialogCancelled>(answer)) {
         return reply(json{{"cancelled", true}});
       }
@@ -73,22 +74,22 @@ CommandResult save_file(shell::Shell& shell, const json& args) {
 }
 
 CommandResult open_file(shell::Shell& shell, const json& args) {
-  shell::FileDialogSpec spec{.kind = shell::FileDialogKind::Open,
-                             .parent = std::string(config::main_window)};
+  shell::FileDialogRequest request{.kind = shell::FileDialogKind::Open,
+                                   .parent = std::string(config::main_window)};
   auto filter_name = string_arg(args, "open_file", "filterName");
   if (auto* refused = std::get_if<CommandError>(&filter_name)) return *refused;
-  spec.filter_name = std::get<std::string>(filter_name);
+  request.filter_name = std::get<std::string>(filter_name);
   auto patterns = args.find("patterns");
   const std::string where = "invalid args `patterns` for command `open_file`: ";
   if (patterns == args.end()) return CommandError{where + "missing required key"};
   if (!patterns->is_array()) return CommandError{where + "expected a list of strings"};
   for (const auto& pattern : *patterns) {
     if (!pattern.is_string()) return CommandError{where + "expected a list of strings"};
-    spec.patterns.push_back(pattern.get<std::string>());
+    request.patterns.push_back(pattern.get<std::string>());
   }
-  spec.title = "Open " + spec.filter_name;
-  return shell::Later{[&shell, spec = std::move(spec)](shell::Reply reply) mutable {
-    shell.choose_file(std::move(spec), [reply](shell::FileDialogAnswer answer) {
+  request.title = "Open " + request.filter_name;
+  return shell::Later{[&shell, request = std::move(request)](shell::Reply reply) mutable {
+    shell.choose_file(std::move(request), [reply](shell::FileDialogAnswer answer) {
       if (std::holds_alternative<shell::DialogCancelled>(answer)) {
         return reply(json{{"cancelled", true}});
       }

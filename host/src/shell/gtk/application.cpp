@@ -201,18 +201,18 @@ class GtkShell final : public Shell {
     return away_.get();
   }
 
-  void choose_file(FileDialogSpec spec, std::function<void(FileDialogAnswer)> done) override {
+  void choose_file(FileDialogRequest request, std::function<void(FileDialogAnswer)> done) override {
     if (options_.test_file_dialog) {
-      if (auto answer = options_.test_file_dialog(spec.kind)) {
+      if (auto answer = options_.test_file_dialog(request.kind)) {
         answer_file_dialog_later(std::move(done), std::move(*answer));
         return;
       }
     }
     GtkWindow* parent = nullptr;
     for (auto& w : windows_) {
-      if (w->alive() && w->label() == spec.parent) parent = w->gtk_window();
+      if (w->alive() && w->label() == request.parent) parent = w->gtk_window();
     }
-    show_file_dialog(parent, spec, std::move(done));
+    show_file_dialog(parent, request, std::move(done));
   }
 
   bool show_alert(Alert alert) override {

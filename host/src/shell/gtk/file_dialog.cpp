@@ -29,28 +29,28 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   pending->done(std::move(answer));
 }
 
-void add_filter(GtkFileChooser* chooser, const FileDialogSpec& spec) {
-  if (spec.mime_types.empty() && spec.patterns.empty()) return;
+void add_filter(GtkFileChooser* chooser, const FileDialogRequest& request) {
+  if (request.mime_types.empty() && request.patterns.empty()) return;
   GtkFileFilter* filter = gtk_file_filter_new();
-  gtk_file_filter_set_name(filter, spec.filter_name.c_str());
-  for (const auto& type : spec.mime_types) gtk_file_filter_add_mime_type(filter, type.c_str());
-  for (const auto& pattern : spec.patterns) gtk_file_filter_add_pattern(filter, pattern.c_str());
+  gtk_file_filter_set_name(filter, request.filter_name.c_str());
+  for (const auto& type : request.mime_types) gtk_file_filter_add_mime_type(filter, type.c_str());
+  for (const auto& pattern : request.patterns) gtk_file_filter_add_pattern(filter, pattern.c_str());
   gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
 }
 
 }  // namespace
 
-void show_file_dialog(GtkWindow* parent, const FileDialogSpec& spec,
+void show_file_dialog(GtkWindow* parent, const FileDialogRequest& request,
                       std::function<void(FileDialogAnswer)> done) {
-  const bool save = spec.kind == FileDialogKind::Save;
+  const bool save = request.kind == FileDialogKind::Save;
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      spec.title.c_str(), parent,
+      request.title.c_str(), parent,
       save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, save ? "_Save" : "_Open",
       "_Cancel");
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
-  add_filter(chooser, spec);
+  add_filter(chooser, request);
   if (save) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     // Documents, where people look for what they exported; GTK's own default is the
@@ -59,7 +59,7 @@ void show_file_dialog(GtkWindow* parent, const FileDialogSpec& spec,
     const char* folder =
         documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? documents : g_get_home_dir();
     gtk_file_chooser_set_current_folder(chooser, folder);
-    gtk_file_chooser_set_current_name(chooser, spec.suggested_name.c_str());
+    gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
   }
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), new PendingDialog{std::move(done)});
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

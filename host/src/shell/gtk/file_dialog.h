@@ -12,7 +12,7 @@ namespace norva::shell::gtk {
 
 // Shows the dialog, modal over `parent` (nullptr: none); `done` is called once from the main
 // loop with the user's answer.
-void show_file_dialog(GtkWindow* parent, const FileDialogSpec& spec,
+void show_file_dialog(GtkWindow* parent, const FileDialogRequest& request,
                       std::function<void(FileDialogAnswer)> done);
 
 // Calls `done` with `answer` from the main loop, as a dialog would.
