@@ -110,8 +110,15 @@ const PAUSE_ALL = `document.querySelectorAll('[aria-label^="Pause timer for"]').
 // next program and find the user away before its test begins. After-hooks run in reverse
 // order: this one before the harness stops the program.
 afterEach(async () => {
-  await lastStarted?.driver?.execute(PAUSE_ALL).catch(() => undefined);
-  await sleep(300);
+  const driver = lastStarted?.driver;
+  if (driver) {
+    await driver.execute(PAUSE_ALL).catch(() => undefined);
+    await waitFor("every timer paused in storage", () =>
+      driver.execute<boolean>(
+        `return !JSON.parse(localStorage.getItem("norva-tasks") ?? "[]").some((t) => t.isRunning);`,
+      ),
+    ).catch(() => undefined);
+  }
   lastStarted = undefined;
 });
 

@@ -4,7 +4,7 @@
 import { mkdir, readdir, readFile, rm, stat, symlink, truncate, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { desktopForFile, sleep, waitFor, windowByRole, type RunningApp } from "./harness";
+import { desktopForFile, waitFor, windowByRole, type RunningApp } from "./harness";
 import { gdbusCall, startFakeWatcher } from "./tray-fixtures/tray-desktop";
 
 const { desktop, launch } = desktopForFile();
@@ -158,8 +158,10 @@ describe("automatic backups", () => {
     const app = await launchWith();
     // The main window's page keeps the day's backup once it has loaded the list (unless this
     // desktop's page already did today); it is cleared away so the test starts from none.
-    await waitFor("the page's list", () => invoke(app, "take_restore_notice").then((a) => a.ok));
-    await sleep(1500);
+    // The page marks the day once the host has written that backup.
+    await waitFor("the day's backup", () =>
+      app.driver!.execute<boolean>(`return localStorage.getItem("norva-last-backup") !== null;`),
+    );
     await rm(folder(), { recursive: true, force: true });
     expect(await invoke(app, "list_backups")).toEqual({ ok: true, value: { backups: [] } });
 

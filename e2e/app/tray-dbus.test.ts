@@ -8,7 +8,6 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
   desktopForFile,
   NORVA,
-  sleep,
   waitFor,
   windowByRole,
   windowFacts,
@@ -272,9 +271,17 @@ describe("the tray item on D-Bus", () => {
       ["monitor", "--session", "--dest", itemName(app), "--object-path", "/StatusNotifierItem"],
       { env: desktop.env, stdio: ["ignore", "pipe", "ignore"] },
     );
-    let signals = "";
-    monitor.stdout.on("data", (d: Buffer) => (signals += d.toString()));
-    await waitFor("gdbus monitor to listen", () => signals.length > 0);
+    // Each new label with the moment it arrived, so its clock can be held against real time.
+    const arrivals: { label: string; at: number }[] = [];
+    let heard = false;
+    monitor.stdout.on("data", (d: Buffer) => {
+      heard = true;
+      for (const m of d.toString().matchAll(/XAyatanaNewLabel \('([^']*)', ''\)/g)) {
+        const label = m[1] ?? "";
+        if (arrivals.at(-1)?.label !== label) arrivals.push({ label, at: Date.now() });
+      }
+    });
+    await waitFor("gdbus monitor to listen", () => heard);
     await waitFor("the task's play button", () =>
       driver.execute<boolean>(
         `const b = document.querySelector('[aria-label="Play timer for Tray test"]');
@@ -282,18 +289,19 @@ describe("the tray item on D-Bus", () => {
          return !!b;`,
       ),
     );
-    const labels = () =>
-      [...signals.matchAll(/XAyatanaNewLabel \('([^']*)', ''\)/g)].map((m) => m[1] ?? "");
-    await waitFor("the first label", () => labels().length > 0);
-    await sleep(3200);
+    await waitFor("four labels", () => arrivals.length >= 4, 15_000);
     monitor.kill();
-    const seconds = [...new Set(labels())].map((label) => {
+    const shown = arrivals.map(({ label, at }) => {
       const m = /^● Tray test · (\d\d):(\d\d):(\d\d)$/.exec(label);
       expect(m, label).not.toBeNull();
-      return Number(m![1]) * 3600 + Number(m![2]) * 60 + Number(m![3]);
+      return { seconds: Number(m![1]) * 3600 + Number(m![2]) * 60 + Number(m![3]), at };
     });
-    expect(seconds.length).toBeGreaterThanOrEqual(3);
-    seconds.slice(1).forEach((s, i) => expect(s - seconds[i]!).toBe(1));
+    // The label counts up with the clock: every step moves it on, and over the whole run it
+    // gains what real time gained, give or take a second for a tick that lands late.
+    shown.slice(1).forEach((s, i) => expect(s.seconds).toBeGreaterThan(shown[i]!.seconds));
+    const first = shown[0]!;
+    const last = shown.at(-1)!;
+    expect(Math.abs(last.seconds - first.seconds - (last.at - first.at) / 1000)).toBeLessThan(1.5);
     expect(await property(app, "Title")).toMatch(/^● Tray test · /);
     // The icon stays beside the text, hosts that cannot show text still show the item, but
     // it is the running icon, given only as pixmaps (a host prefers a name when it has one).

@@ -1,7 +1,7 @@
 // The Analytics section in real Chromium against the built page, on a fixed clock.
 import type { Locator, Page } from "playwright-core";
 import { afterEach, describe, expect, it } from "vitest";
-import { startSession, type Session } from "./harness";
+import { settled, startSession, type Session } from "./harness";
 
 // Friday 5 December 2025, noon local time: the last seven days run from 29 Nov to 5 Dec.
 const NOW = new Date(2025, 11, 5, 12, 0, 0).getTime();
@@ -311,7 +311,7 @@ describe("Overall Analytics", () => {
 
     // Choosing that single day once more clears the calendar's selection: nothing changes.
     await cell("2025-12-05").locator("button").click();
-    await page.waitForTimeout(200);
+    await settled(page);
     expect(await trigger.textContent()).toBe("Today");
     await expectTiles(overall, { "Total Time": "15:36:00", Completed: "2", Pending: "1" });
 

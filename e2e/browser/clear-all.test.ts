@@ -1,7 +1,7 @@
 // The header's clear-all control against the real store and local storage in Chromium.
 import { afterEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startSession, type Session } from "./harness";
+import { settled, startSession, type Session } from "./harness";
 
 const TASKS_KEY = "norva-tasks";
 
@@ -96,8 +96,9 @@ describe("clear-all control", () => {
     await dialog.waitFor();
     // A click on the darkened backdrop, well away from the box, does nothing.
     await page.mouse.click(20, 580);
-    await page.waitForTimeout(300);
+    await settled(page);
     expect(await dialog.isVisible()).toBe(true);
+    expect(await dialog.getAttribute("data-ending-style")).toBeNull();
     await dialog.getByRole("button", { name: "Cancel" }).click();
     await dialog.waitFor({ state: "detached" });
 

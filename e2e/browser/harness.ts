@@ -42,6 +42,20 @@ export async function drawn(page: Page): Promise<void> {
   await page.waitForFunction(() => (document.getElementById("root")?.childElementCount ?? 0) > 0);
 }
 
+/**
+ * Resolves once the page has handled its queued events and drawn twice since the call, so a
+ * check that something did not happen does not rest on a guessed wait. Media query changes and
+ * storage events are delivered before the next frame; React commits before the frame after.
+ */
+export async function settled(page: Page): Promise<void> {
+  await page.evaluate(
+    () =>
+      new Promise<void>((resolve) =>
+        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0))),
+      ),
+  );
+}
+
 export async function startSession(options: SessionOptions = {}): Promise<Session> {
   const profile = mkdtempSync(join(tmpdir(), "norva-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {

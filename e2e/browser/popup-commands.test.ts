@@ -1,7 +1,7 @@
 // The popup's window commands and menu-bar title, sent to a recording stand-in for the host.
 import { afterEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startSession, type Session } from "./harness";
+import { settled, startSession, type Session } from "./harness";
 import { eventually, seedTasks, storedTasks, task } from "./tasks-fixtures";
 
 interface Message {
@@ -80,14 +80,13 @@ describe("window commands", () => {
     await page.getByRole("button", { name: "Open Full App" }).click();
     await page.getByRole("button", { name: "Quit Norva" }).click();
     await page.getByRole("button", { name: "Close popup" }).click();
-    await page.waitForTimeout(200);
+    // Every refusal has come back once the host has seen all three calls and the page has drawn.
+    await expect
+      .poll(async () => (await windowCommands(page)).map((m) => m.command))
+      .toEqual(["open_main_window", "quit_app", "close_popup_window"]);
+    await settled(page);
     expect(errors).toEqual([]);
     expect(await page.locator("main").innerHTML()).toBe(before);
-    expect((await windowCommands(page)).map((m) => m.command)).toEqual([
-      "open_main_window",
-      "quit_app",
-      "close_popup_window",
-    ]);
   });
 });
 

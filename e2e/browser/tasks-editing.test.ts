@@ -10,6 +10,7 @@ import {
   storedTasks,
   task,
 } from "./tasks-fixtures";
+import { settled } from "./harness";
 
 const DUPLICATE = "A task with this name already exists for this date.";
 
@@ -150,8 +151,9 @@ describe("deleting", () => {
 
     await open();
     await page.mouse.click(5, 5); // on the darkened backdrop
-    await page.waitForTimeout(300);
+    await settled(page);
     expect(await dialog().isVisible()).toBe(true);
+    expect(await dialog().getAttribute("data-ending-style")).toBeNull();
     await page.keyboard.press("Escape");
     await dialog().waitFor({ state: "detached" });
     expect(await storedNames(page)).toEqual(["Alpha", "Beta"]);
@@ -173,7 +175,13 @@ describe("deleting", () => {
     });
     await page.getByRole("button", { name: "Delete Alpha" }).click();
     await dialog().waitFor();
-    await page.waitForTimeout(3200);
+    // Opened all the way: the stretched opening transition has finished.
+    await page.waitForFunction(
+      () =>
+        document.querySelector('[data-slot="alert-dialog-content"]')?.getAnimations().length === 0,
+      undefined,
+      { timeout: 10_000 },
+    );
     await dialog().getByRole("button", { name: "Cancel" }).click();
     await page.waitForSelector('[data-slot="alert-dialog-content"][data-ending-style]');
     expect(

@@ -10,6 +10,7 @@ import {
   storedNames,
   task,
 } from "./tasks-fixtures";
+import { settled } from "./harness";
 
 let page: Page;
 let openPage: (path: string) => Promise<Page>;
@@ -85,7 +86,7 @@ describe("dragging", () => {
     await page.mouse.down();
     await page.mouse.move(start.x, start.y - 150, { steps: 15 });
     await page.mouse.up();
-    await page.waitForTimeout(300);
+    await settled(page);
     expect(await rowNames(page, PENDING)).toEqual(["Alpha", "Beta", "Gamma", "Delta"]);
     expect(await storedOrder()).toEqual(["Alpha", "Beta", "Gamma", "Delta"]);
   });
@@ -177,7 +178,7 @@ describe("keyboard", () => {
     await page.keyboard.press("Tab"); // onto the row's play button
     await page.keyboard.press("Escape");
     await page.keyboard.press("ArrowDown");
-    await page.waitForTimeout(200);
+    await settled(page);
     expect(await storedOrder()).toEqual(["Beta", "Alpha", "Gamma", "Delta"]);
     await eventually(() => transformOf("Beta")).toBe("none");
   });

@@ -2,7 +2,7 @@
 // travels between two pages of one origin (the two windows share local storage).
 import { afterEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startSession, type Session } from "./harness";
+import { settled, startSession, type Session } from "./harness";
 
 const THEME_KEY = "norva-theme";
 
@@ -125,7 +125,10 @@ describe("theme switch", () => {
     // Light ignores the system.
     await group.getByRole("button", { name: "Light theme" }).click();
     await page.emulateMedia({ colorScheme: "dark" });
-    await page.waitForTimeout(200);
+    await expect
+      .poll(() => page.evaluate(() => matchMedia("(prefers-color-scheme: dark)").matches))
+      .toBe(true);
+    await settled(page);
     expect(await isDark(page)).toBe(false);
     expect(await storedTheme(page)).toBe("light");
   });
@@ -164,7 +167,7 @@ describe("two pages of one origin", () => {
     await page.getByRole("group", { name: "Theme" }).waitFor();
     // A write from the page itself raises no storage event there, so only focus can pick it up.
     await page.evaluate((key) => localStorage.setItem(key, "dark"), THEME_KEY);
-    await page.waitForTimeout(200);
+    await settled(page);
     expect(await isDark(page)).toBe(false);
     await page.evaluate(() => window.dispatchEvent(new FocusEvent("focus")));
     await expect.poll(() => isDark(page)).toBe(true);
