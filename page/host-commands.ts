@@ -14,6 +14,9 @@ export const updateMenuBarTitle = (title: string) => notify("update_menu_bar_tit
 export const openMainWindow = () => notify("open_main_window");
 export const closePopupWindow = () => notify("close_popup_window");
 export const quitApp = () => notify("quit_app");
+/** This window's page has drawn, on `background` ("#rrggbb"; null: not one solid colour). */
+export const pageDrawn = (background: string | null) =>
+  notify("page_drawn", background === null ? {} : { background });
 
 /** True when the page runs inside the native host (not in a plain browser or a unit test). */
 export function hasHost(): boolean {

@@ -2,6 +2,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles/app.css";
 import { MenuBarTitle } from "./menu-bar-title";
+import { PageDrawn } from "./page-drawn";
 import { TasksProvider } from "./store/tasks-store";
 import { ThemeProvider } from "./theme-provider";
 import { isPopupWindow, loadPageView, PageRoot } from "./views/page-root";
@@ -25,6 +26,7 @@ void loadPageView().then((view) => {
           {/* Time away is asked about once, in the main window, which the host brings forward. */}
           {!popup && <AwayDialog />}
         </TasksProvider>
+        <PageDrawn />
       </ThemeProvider>
     </StrictMode>,
   );

@@ -1,6 +1,7 @@
 // The real program under Xvfb + openbox: its windows, its embedded page, one instance per
 // session, persistence across restarts and a clean exit.
 import { spawnSync } from "node:child_process";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import {
   desktopForFile,
@@ -11,6 +12,7 @@ import {
   windowsOf,
   type RunningApp,
 } from "./harness";
+import { storageSql, utf16Literal } from "./resilience-fixtures";
 
 const { desktop, launch } = desktopForFile();
 
@@ -61,6 +63,47 @@ describe("the program", () => {
     const roles = (await windowsOf(desktop, app.pid)).map((w) => w.role).filter(Boolean);
     expect(roles.sort()).toEqual(["main", "popup"]);
     await desktop.screenshot("started");
+  });
+
+  // A window shown before its page has drawn would flash blank, in white whatever the theme.
+  it("shows main once its page has drawn, in its theme, and loads the popup's page after", async () => {
+    storageSql(desktop, `INSERT INTO ItemTable VALUES ('norva-theme', ${utf16Literal("dark")});`);
+    const app = await launch({ automation: true });
+    const main = await waitFor(
+      "main's window",
+      () => windowByRole(desktop, app.pid, "main"),
+      10_000,
+    );
+    // Polled as fast as xwininfo answers, then the first mapped frame is grabbed at once.
+    await waitFor(
+      "main to be mapped",
+      async () => (await desktop.x("xwininfo", ["-id", main.id])).includes("IsViewable"),
+      30_000,
+    );
+    const shot = join(desktop.home, "first-frame.png");
+    await desktop.x("import", ["-window", main.id, shot]);
+    const brightness = Number(
+      await desktop.x("convert", [shot, "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"]),
+    );
+    expect(brightness).toBeLessThan(0.3);
+
+    // The popup's page began loading only after main's page had loaded its script and drawn.
+    await renderedPage(app);
+    const mainTimes = await app.driver!.execute<{ origin: number; loaded: number }>(
+      `const [navigation] = performance.getEntriesByType("navigation");
+       return { origin: performance.timeOrigin, loaded: navigation.domContentLoadedEventEnd };`,
+    );
+    let popupOrigin: number | undefined;
+    await waitFor("the popup's page", async () => {
+      for (const handle of await app.driver!.handles()) {
+        await app.driver!.switchTo(handle);
+        if ((await app.driver!.url()).includes("mode=popup")) {
+          popupOrigin = await app.driver!.execute<number>("return performance.timeOrigin;");
+        }
+      }
+      return popupOrigin !== undefined;
+    });
+    expect(popupOrigin).toBeGreaterThanOrEqual(mainTimes.origin + mainTimes.loaded);
   });
 
   it("renders the embedded page in both windows from one secure origin", async () => {

@@ -1,18 +1,9 @@
 // The header's clear-all control against the real store and local storage in Chromium.
 import { afterEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { settled, startSession, type Session } from "./harness";
+import { hostMessages, recordingHost, settled, startSession, type Session } from "./harness";
 
 const TASKS_KEY = "norva-tasks";
-
-// Records the commands the page sends, standing in for the native host's message handler.
-const HOST_STUB = `
-  window.__sent = [];
-  window.webkit = { messageHandlers: { norva: { postMessage: (message) => {
-    window.__sent.push(message);
-    return null;
-  } } } };
-`;
 
 // One running task on a date long past: the button counts every date, not just the selected one.
 const STORED = JSON.stringify([
@@ -35,7 +26,7 @@ afterEach(async () => {
 });
 
 async function openWithStored(stored: string): Promise<Page> {
-  session = await startSession({ initScript: HOST_STUB });
+  session = await startSession({ initScript: recordingHost() });
   const page = await session.open("/");
   await page.evaluate(([key, value]) => localStorage.setItem(key, value), [
     TASKS_KEY,
@@ -47,12 +38,9 @@ async function openWithStored(stored: string): Promise<Page> {
 }
 
 const storedTasks = (page: Page) => page.evaluate((key) => localStorage.getItem(key), TASKS_KEY);
-const lastTitle = (page: Page) =>
-  page.evaluate(() => {
-    const sent =
-      (window as { __sent?: { command: string; args: { title?: string } }[] }).__sent ?? [];
-    return sent.filter((m) => m.command === "update_menu_bar_title").at(-1)?.args.title;
-  });
+const lastTitle = async (page: Page) =>
+  (await hostMessages(page)).filter((m) => m.command === "update_menu_bar_title").at(-1)?.args
+    .title;
 
 describe("clear-all control", () => {
   it("is disabled while no task exists on any date", async () => {

@@ -56,6 +56,28 @@ export async function settled(page: Page): Promise<void> {
   );
 }
 
+/** A command the page sent to the host. */
+export interface HostMessage {
+  command: string;
+  args: Record<string, unknown>;
+}
+
+/**
+ * An init script standing in for the native host's message handler: it records every message
+ * the page posts and answers null, or refuses every call when `failing`.
+ */
+export const recordingHost = (failing = false) => `
+  window.__messages = [];
+  window.webkit = { messageHandlers: { norva: { postMessage(message) {
+    window.__messages.push(JSON.parse(JSON.stringify(message)));
+    ${failing ? 'throw new Error("host refused");' : "return null;"}
+  } } } };
+`;
+
+/** The messages a page under recordingHost() has sent, oldest first. */
+export const hostMessages = (page: Page) =>
+  page.evaluate(() => (window as unknown as { __messages: HostMessage[] }).__messages);
+
 export async function startSession(options: SessionOptions = {}): Promise<Session> {
   const profile = mkdtempSync(join(tmpdir(), "norva-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {

@@ -1,22 +1,8 @@
 // The popup's window commands and menu-bar title, sent to a recording stand-in for the host.
 import { afterEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { settled, startSession, type Session } from "./harness";
+import { hostMessages, recordingHost, settled, startSession, type Session } from "./harness";
 import { eventually, seedTasks, storedTasks, task } from "./tasks-fixtures";
-
-interface Message {
-  command: string;
-  args: Record<string, unknown>;
-}
-
-// Records every message the page posts; `failing` makes the host refuse every call.
-const standIn = (failing: boolean) => `
-  window.__messages = [];
-  window.webkit = { messageHandlers: { norva: { postMessage(message) {
-    window.__messages.push(JSON.parse(JSON.stringify(message)));
-    ${failing ? 'throw new Error("host refused");' : "return null;"}
-  } } } };
-`;
 
 let session: Session | undefined;
 afterEach(async () => {
@@ -26,7 +12,7 @@ afterEach(async () => {
 
 async function startPopupSession(failing: boolean): Promise<Session> {
   session = await startSession({
-    initScript: standIn(failing),
+    initScript: recordingHost(failing),
     viewport: { width: 320, height: 400 },
   });
   return session;
@@ -46,10 +32,12 @@ async function openPopupOnClock(loadedAt: Date, pausedAt: Date): Promise<Page> {
   return page;
 }
 
-const messages = (page: Page) =>
-  page.evaluate(() => (window as unknown as { __messages: Message[] }).__messages);
+const messages = hostMessages;
+// The window commands the user's clicks sent, without the title and the page's drawn report.
 const windowCommands = async (page: Page) =>
-  (await messages(page)).filter((m) => m.command !== "update_menu_bar_title");
+  (await messages(page)).filter(
+    (m) => m.command !== "update_menu_bar_title" && m.command !== "page_drawn",
+  );
 const titles = async (page: Page) =>
   (await messages(page))
     .filter((m) => m.command === "update_menu_bar_title")

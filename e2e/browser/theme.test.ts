@@ -2,7 +2,7 @@
 // travels between two pages of one origin (the two windows share local storage).
 import { afterEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { settled, startSession, type Session } from "./harness";
+import { hostMessages, recordingHost, settled, startSession, type Session } from "./harness";
 
 const THEME_KEY = "norva-theme";
 
@@ -172,5 +172,31 @@ describe("two pages of one origin", () => {
     await page.evaluate(() => window.dispatchEvent(new FocusEvent("focus")));
     await expect.poll(() => isDark(page)).toBe(true);
     await expect.poll(() => pressedButton(page).getAttribute("aria-label")).toBe("Dark theme");
+  });
+});
+
+describe("the drawn report to the host", () => {
+  const reports = async (page: Page) =>
+    (await hostMessages(page)).filter((m) => m.command === "page_drawn").map((m) => m.args);
+
+  // The host shows main only once told, filled with this colour until the engine's first frame.
+  it("says once that the page has drawn, in the theme's background, and again when it changes", async () => {
+    session = await startSession({ colorScheme: "light", initScript: recordingHost() });
+    const page = await session.open("/");
+    await expect.poll(() => reports(page)).toEqual([{ background: "#ffffff" }]);
+    // Content is there when it is sent.
+    expect(await page.getByRole("group", { name: "Theme" }).count()).toBe(1);
+
+    await page
+      .getByRole("group", { name: "Theme" })
+      .getByRole("button", { name: "Dark theme" })
+      .click();
+    await expect
+      .poll(() => reports(page))
+      .toEqual([{ background: "#ffffff" }, { background: "#0a0a0a" }]);
+    // The clock's tick and other changes to the root's classes send nothing new.
+    await page.evaluate(() => document.documentElement.classList.add("opaque-window"));
+    await settled(page);
+    expect(await reports(page)).toHaveLength(2);
   });
 });

@@ -12,6 +12,7 @@
 #include "lib/lifecycle.h"
 #include "lib/menu_bar_icon.h"
 #include "lib/restore_notice.h"
+#include "lib/start_up.h"
 #include "shell/gtk/application.h"
 
 #ifndef NORVA_AUTOMATION
@@ -61,13 +62,20 @@ int main(int argc, char** argv) {
   bool hidden = false;
   for (int i = 1; i < argc; ++i) hidden = hidden || argv[i] == norva::autostart::hidden_argument;
   norva::CrashRecovery crash_recovery;
+  norva::StartUp start_up(/*show_main=*/!hidden);
+  norva::RunState run{restore_notice, start_up};
   const norva::shell::Hooks hooks{
-      .setup = norva::setup_host,
+      .setup =
+          [&start_up](norva::shell::Shell& shell) {
+            auto error = norva::setup_host(shell);
+            if (!error) start_up.begin(shell);
+            return error;
+          },
       .window_event = norva::handle_window_event,
       .command =
-          [&restore_notice](norva::shell::Shell& shell, std::string_view name,
-                            const nlohmann::json& args) {
-            return norva::handle_command(shell, name, args, restore_notice);
+          [&run](norva::shell::Shell& shell, std::string_view window, std::string_view name,
+                 const nlohmann::json& args) {
+            return norva::handle_command(shell, window, name, args, run);
           },
       .reopen = norva::show_main_window,
       .terminate = norva::exit_application,
@@ -97,7 +105,7 @@ int main(int argc, char** argv) {
       .folder_name = config::folder_name,
       .bridge_name = config::bridge_name,
       .page_origin = config::page_origin,
-      .windows = {config::windows.begin(), config::windows.end()},
+      .windows = norva::StartUp::windows(),
       .window_icon = norva::decode_window_icon(),
       .developer_tools = config::developer_tools,
       .start_hidden = hidden,

@@ -126,17 +126,19 @@ TEST(HandleCommand, FailingWindowOperationsStillAnswerNull) {
 TEST(HandleCommand, TakeRestoreNoticeAnswersOnceAfterARestore) {
   World world;
   RestoreNotice notice;
-  EXPECT_TRUE(
-      answered_null(handle_command(world.shell, "take_restore_notice", json::object(), notice)));
+  StartUp start_up(true);
+  RunState run{notice, start_up};
+  EXPECT_TRUE(answered_null(
+      handle_command(world.shell, "main", "take_restore_notice", json::object(), run)));
   notice.set(1'700'000'000'000);
-  auto first = handle_command(world.shell, "take_restore_notice", json::object(), notice);
+  auto first = handle_command(world.shell, "main", "take_restore_notice", json::object(), run);
   ASSERT_TRUE(std::holds_alternative<json>(first));
   EXPECT_EQ(std::get<json>(first), (json{{"restoredFrom", 1'700'000'000'000}}));
-  EXPECT_TRUE(
-      answered_null(handle_command(world.shell, "take_restore_notice", json::object(), notice)));
+  EXPECT_TRUE(answered_null(
+      handle_command(world.shell, "main", "take_restore_notice", json::object(), run)));
 
   EXPECT_TRUE(
-      answered_null(handle_command(world.shell, "open_main_window", json::object(), notice)));
+      answered_null(handle_command(world.shell, "main", "open_main_window", json::object(), run)));
   EXPECT_EQ(world.shell.log, (Log{"popup.hide", "main.show", "main.focus"}));
 }
 

@@ -1,6 +1,8 @@
 // A shell that records what the host asks of it, for tests of src/lib.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +42,11 @@ class FakeWindow final : public shell::Window {
     events.emplace_back(std::string(name), payload);
     return record("event");
   }
+  bool load_page() override { return record("load_page"); }
+  bool set_background(shell::Rgb colour) override {
+    if (!fail) background = colour;
+    return record("background");
+  }
 
   bool visible = false;
   bool visibility_unreadable = false;
@@ -50,6 +57,7 @@ class FakeWindow final : public shell::Window {
       std::optional<shell::Monitor>{shell::Monitor{{0, 0}, {1920, 1080}}};
   std::optional<shell::Position> position;                     // where the window was last moved
   std::vector<std::pair<std::string, nlohmann::json>> events;  // delivered to the page
+  std::optional<shell::Rgb> background;
   bool fail = false;  // every operation reports failure (after being recorded)
 
  private:
@@ -121,6 +129,11 @@ class FakeShell final : public shell::Shell {
     log.push_back("restart");
     return restart_error;
   }
+  // Kept for the test to run: time stands still here.
+  void after(std::chrono::milliseconds delay, std::function<void()> run) override {
+    log.push_back("after(" + std::to_string(delay.count()) + " ms)");
+    timers.push_back(std::move(run));
+  }
 
   struct ExitNow {
     int status;
@@ -136,7 +149,8 @@ class FakeShell final : public shell::Shell {
     std::function<void(shell::FileDialogAnswer)> done;
   };
   std::vector<Dialog> dialogs;
-  std::vector<shell::Alert> alerts;  // shown, oldest first
+  std::vector<shell::Alert> alerts;           // shown, oldest first
+  std::vector<std::function<void()>> timers;  // after() calls, oldest first
   shell::Error restart_error{"restart is not possible here"};
 
  private:

@@ -162,7 +162,7 @@ TEST(SetupHost, MakesTheTrayItem) {
   shell.add_window("popup");
   shell.log.clear();
   item_spec.on_click({shell::MouseButton::Left, {900, 0, 24, 24, true}});
-  EXPECT_EQ(shell.log, (Log{"popup.move", "popup.show", "popup.focus"}));
+  EXPECT_EQ(shell.log, (Log{"popup.load_page", "popup.move", "popup.show", "popup.focus"}));
 }
 
 TEST(SetupHost, ReturnsTheTrayError) {

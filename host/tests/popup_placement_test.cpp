@@ -137,9 +137,11 @@ class TogglePopup : public testing::Test {
   const IconRect icon = pixels(900, 0, 24, 24);
 };
 
-TEST_F(TogglePopup, ShowsAHiddenPopupPlacedThenFocused) {
+// A click that comes before the popup's page has started loading starts it.
+TEST_F(TogglePopup, ShowsAHiddenPopupLoadedPlacedThenFocused) {
   toggle_popup(shell, icon);
-  EXPECT_EQ(shell.log, (std::vector<std::string>{"popup.move", "popup.show", "popup.focus"}));
+  EXPECT_EQ(shell.log, (std::vector<std::string>{"popup.load_page", "popup.move", "popup.show",
+                                                 "popup.focus"}));
   ASSERT_TRUE(popup.position);
   EXPECT_EQ(popup.position->x, 752);
   EXPECT_EQ(popup.position->y, 28);
@@ -159,13 +161,15 @@ TEST_F(TogglePopup, UnreadableVisibilityCountsAsHidden) {
   popup.visible = true;
   popup.visibility_unreadable = true;
   toggle_popup(shell, icon);
-  EXPECT_EQ(shell.log, (std::vector<std::string>{"popup.move", "popup.show", "popup.focus"}));
+  EXPECT_EQ(shell.log, (std::vector<std::string>{"popup.load_page", "popup.move", "popup.show",
+                                                 "popup.focus"}));
 }
 
 TEST_F(TogglePopup, FailuresDoNotStopTheNextStep) {
   popup.fail = true;
   toggle_popup(shell, icon);
-  EXPECT_EQ(shell.log, (std::vector<std::string>{"popup.move", "popup.show", "popup.focus"}));
+  EXPECT_EQ(shell.log, (std::vector<std::string>{"popup.load_page", "popup.move", "popup.show",
+                                                 "popup.focus"}));
 }
 
 TEST(TogglePopupWithoutWindow, DoesNothing) {

@@ -74,9 +74,11 @@ shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
   return handle_file_command(shell, name, args);
 }
 
-shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
-                                    const nlohmann::json& args, RestoreNotice& restore_notice) {
-  if (name == "take_restore_notice") return restore_notice.take();
+shell::CommandResult handle_command(shell::Shell& shell, std::string_view window,
+                                    std::string_view name, const nlohmann::json& args,
+                                    RunState& run) {
+  if (name == "take_restore_notice") return run.restore_notice.take();
+  if (name == "page_drawn") return run.start_up.page_drawn(shell, window, args);
   return handle_command(shell, name, args);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "lib/restore_notice.h"
+#include "lib/start_up.h"
 #include "shell/shell.h"
 
 namespace norva {
@@ -16,8 +17,15 @@ namespace norva {
 shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
                                     const nlohmann::json& args);
 
-// The same, with the one command that answers from this run's state: `take_restore_notice`.
-shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
-                                    const nlohmann::json& args, RestoreNotice& restore_notice);
+// What the commands that answer from this run's state keep.
+struct RunState {
+  RestoreNotice& restore_notice;  // `take_restore_notice`
+  StartUp& start_up;              // `page_drawn`, from the page of `window`
+};
+
+// The same, with the commands that answer from `run`.
+shell::CommandResult handle_command(shell::Shell& shell, std::string_view window,
+                                    std::string_view name, const nlohmann::json& args,
+                                    RunState& run);
 
 }  // namespace norva

@@ -71,6 +71,8 @@ void toggle_popup(shell::Shell& shell, const shell::IconRect& icon) {
     popup->hide();
     return;
   }
+  // Its page loads after main's has drawn, unless a click comes first.
+  popup->load_page();
   PopupPlacementInput input{icon, popup->scale_factor(), popup->outer_size(),
                             popup->current_monitor()};
   popup->set_outer_position(place_popup(input));

@@ -40,6 +40,14 @@ struct Image {
   bool operator==(const Image&) const = default;
 };
 
+// A colour, 8 bits per channel.
+struct Rgb {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
 // An error the host can show or return.
 struct Error {
   std::string message;
@@ -65,6 +73,12 @@ class Window {
   // Dispatches `new CustomEvent(name, {detail: payload})` on the page's `window`. An event sent
   // before the page has loaded its script is lost; false when it cannot be sent at all.
   virtual bool deliver_event(std::string_view name, const nlohmann::json& payload) = 0;
+  // Starts loading the window's page if nothing has asked for it yet (see
+  // WindowDefinition::load_at_start); later calls do nothing.
+  virtual bool load_page() = 0;
+  // What the window shows where its page has not drawn (while it first appears, or grows);
+  // a see-through window stays clear.
+  virtual bool set_background(Rgb colour) = 0;
 };
 
 // How a window looks and what it loads; the texts are constants that outlive the shell.
@@ -83,6 +97,8 @@ struct WindowDefinition {
   // Opens at the tray item: while it shows, the item's tooltip is withheld, as it would
   // cover the window.
   bool opens_at_tray = false;
+  // False: the page loads on the window's first load_page(), not at start.
+  bool load_at_start = true;
 };
 
 enum class WindowEventKind { CloseRequested, Focused };
@@ -244,6 +260,8 @@ class Shell {
   virtual bool show_alert(Alert alert) = 0;
   // Replaces this process with a fresh start of the program; returns only when it cannot.
   virtual Error restart() = 0;
+  // Calls `run` once on the main thread after `delay`, unless the shell has ended by then.
+  virtual void after(std::chrono::milliseconds delay, std::function<void()> run) = 0;
 };
 
 // --- native commands -----------------------------------------------------------------------
@@ -272,8 +290,11 @@ struct Hooks {
   // Once, when the event loop is ready and the windows exist; an error ends the program.
   std::function<std::optional<Error>(Shell&)> setup;
   std::function<void(Shell&, std::string_view label, WindowEvent&)> window_event;
-  // `args` is the call's argument object (an empty object when the page sent none).
-  std::function<CommandResult(Shell&, std::string_view name, const nlohmann::json& args)> command;
+  // `window` is the label of the window whose page called; `args` is the call's argument object
+  // (an empty object when the page sent none).
+  std::function<CommandResult(Shell&, std::string_view window, std::string_view name,
+                              const nlohmann::json& args)>
+      command;
   // A second start of the program asked this instance to come forward.
   std::function<void(Shell&)> reopen;
   // The session asked the program to end (SIGTERM, SIGINT).

@@ -4,11 +4,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/common/bridge_message.h"
@@ -219,6 +223,25 @@ class GtkShell final : public Shell {
     return show_alert_dialog(std::move(alert), options_.product_name);
   }
 
+  void after(std::chrono::milliseconds delay, std::function<void()> run) override {
+    struct Timer {
+      GtkShell* shell;
+      guint id;
+      std::function<void()> run;
+    };
+    auto* timer = new Timer{this, 0, std::move(run)};
+    timer->id = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(std::max<std::int64_t>(0, delay.count())),
+        +[](gpointer data) -> gboolean {
+          auto* fired = static_cast<Timer*>(data);
+          fired->shell->timers_.erase(fired->id);
+          if (fired->shell->running_) fired->run();
+          return G_SOURCE_REMOVE;
+        },
+        timer, +[](gpointer data) { delete static_cast<Timer*>(data); });
+    timers_.insert(timer->id);
+  }
+
   Error restart() override {
     // The views, the web context (and with it WebKit's network process, which writes the
     // page's storage) and the tray's and application's bus names go first, so the new process
@@ -313,7 +336,7 @@ class GtkShell final : public Shell {
       const std::string origin(options_.page_origin);
       for (std::size_t i = 0; i < windows_.size(); ++i) {
         windows_[i]->add_content_filter(filter.get());
-        windows_[i]->load(origin + "/" + std::string(options_.windows[i].page));
+        windows_[i]->set_page_address(origin + "/" + std::string(options_.windows[i].page));
       }
     });
 
@@ -345,11 +368,19 @@ class GtkShell final : public Shell {
 
   void teardown() {
     running_ = false;
+    for (guint id : std::exchange(timers_, {})) g_source_remove(id);
     away_.reset();
     trays_.clear();
     for (auto& w : windows_) w->destroy();
     windows_.clear();
     context_.reset();
+  }
+
+  std::string label_of(WebKitWebView* view) const {
+    for (const auto& w : windows_) {
+      if (w->view() == view) return std::string(w->label());
+    }
+    return {};
   }
 
   void dispatch(WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply) {
@@ -359,8 +390,9 @@ class GtkShell final : public Shell {
     GCharPtr json(jsc_value_to_json(message, 0));
     auto dispatched = common::dispatch_message(
         uri ? uri : "", options_.page_origin, json ? json.get() : "",
-        [this](std::string_view name, const nlohmann::json& args) {
-          return hooks_.command ? hooks_.command(*this, name, args) : CommandResult{NotHandled{}};
+        [this, label = label_of(view)](std::string_view name, const nlohmann::json& args) {
+          return hooks_.command ? hooks_.command(*this, label, name, args)
+                                : CommandResult{NotHandled{}};
         });
     if (auto* refused = std::get_if<common::Refused>(&dispatched)) {
       webkit_script_message_reply_return_error_message(reply, refused->message.c_str());
@@ -409,6 +441,7 @@ class GtkShell final : public Shell {
   std::vector<std::unique_ptr<WebWindow>> windows_;
   std::vector<std::unique_ptr<TrayItem>> trays_;
   std::unique_ptr<AwaySource> away_;
+  std::set<guint> timers_;  // pending after() calls, removed at teardown
   std::optional<int> exit_status_;
   bool first_activation_ = true;
   bool running_ = false;

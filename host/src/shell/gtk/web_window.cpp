@@ -55,7 +55,9 @@ WebKitWebView* create_view(const WebViewOptions& options, WebKitUserContentManag
 
 WebWindow::WebWindow(GtkApplication* app, const WindowDefinition& definition,
                      const WebViewOptions& options, WebWindowCallbacks callbacks)
-    : label_(definition.label), callbacks_(std::move(callbacks)) {
+    : label_(definition.label),
+      callbacks_(std::move(callbacks)),
+      page_wanted_(definition.load_at_start) {
   window_ = gtk_application_window_new(app);
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), FALSE);
@@ -171,8 +173,26 @@ void WebWindow::destroy() {
   }
 }
 
-void WebWindow::load(const std::string& address) {
-  if (view_) webkit_web_view_load_uri(view_, address.c_str());
+void WebWindow::set_page_address(std::string address) {
+  page_address_ = std::move(address);
+  if (page_wanted_) load_page();
+}
+
+bool WebWindow::load_page() {
+  if (!view_) return false;
+  page_wanted_ = true;
+  if (page_loading_ || page_address_.empty()) return true;
+  page_loading_ = true;
+  webkit_web_view_load_uri(view_, page_address_.c_str());
+  return true;
+}
+
+bool WebWindow::set_background(Rgb colour) {
+  if (!view_) return false;
+  if (see_through_) return true;
+  const GdkRGBA rgba{colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, 1.0};
+  webkit_web_view_set_background_color(view_, &rgba);
+  return true;
 }
 
 void WebWindow::add_content_filter(WebKitUserContentFilter* filter) {

@@ -39,8 +39,9 @@ class WebWindow final : public Window {
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
 
-  // Starts loading the page at `address`.
-  void load(const std::string& address);
+  // The page's address, known once no load can escape the content filter: the page loads now
+  // if it is wanted (at start, or load_page() came first), otherwise at load_page().
+  void set_page_address(std::string address);
   // Applies `filter` to every load of the view from now on.
   void add_content_filter(WebKitUserContentFilter* filter);
   // False once GTK has destroyed the window.
@@ -60,6 +61,8 @@ class WebWindow final : public Window {
   std::optional<std::optional<Monitor>> current_monitor() const override;
   bool set_outer_position(Position physical) override;
   bool deliver_event(std::string_view name, const nlohmann::json& payload) override;
+  bool load_page() override;
+  bool set_background(Rgb colour) override;
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -77,6 +80,9 @@ class WebWindow final : public Window {
   std::string label_;
   WebWindowCallbacks callbacks_;
   bool see_through_ = false;  // has the visual for it; the screen must also be composited
+  bool page_wanted_ = false;  // loaded at start, or asked for by load_page()
+  bool page_loading_ = false;
+  std::string page_address_;  // empty until set_page_address
   // Kept to disconnect from: the view may outlive the window by a little.
   ObjectRef<WebKitUserContentManager> content_;
   GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list

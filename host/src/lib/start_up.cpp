@@ -1,0 +1,60 @@
+#include "lib/start_up.h"
+
+#include <charconv>
+
+#include "lib/config.h"
+
+namespace norva {
+
+std::vector<shell::WindowDefinition> StartUp::windows() {
+  std::vector<shell::WindowDefinition> windows(config::windows.begin(), config::windows.end());
+  for (auto& window : windows) {
+    if (window.label == config::main_window) window.visible = false;
+    if (window.label == config::popup_window) window.load_at_start = false;
+  }
+  return windows;
+}
+
+void StartUp::begin(shell::Shell& shell) {
+  shell.after(fallback_delay, [this, &shell] { finish(shell); });
+}
+
+shell::CommandResult StartUp::page_drawn(shell::Shell& shell, std::string_view window,
+                                         const nlohmann::json& args) {
+  std::optional<shell::Rgb> background;
+  if (auto given = args.find("background"); given != args.end()) {
+    if (given->is_string()) background = parse_hex_colour(given->get_ref<const std::string&>());
+    if (!background) {
+      return shell::CommandError{
+          "invalid args `background` for command `page_drawn`: expected a colour \"#rrggbb\""};
+    }
+  }
+  auto* drawn = shell.window(window);
+  if (drawn && background) drawn->set_background(*background);
+  if (window == config::main_window) finish(shell);
+  return nlohmann::json(nullptr);
+}
+
+void StartUp::finish(shell::Shell& shell) {
+  if (finished_) return;
+  finished_ = true;
+  auto* main = shell.window(config::main_window);
+  if (show_main_ && main && !main->is_visible().value_or(false)) {
+    main->show();
+    main->focus();
+  }
+  if (auto* popup = shell.window(config::popup_window)) popup->load_page();
+}
+
+std::optional<shell::Rgb> parse_hex_colour(std::string_view text) {
+  if (text.size() != 7 || text[0] != '#') return std::nullopt;
+  std::uint8_t channels[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const char* first = text.data() + 1 + 2 * i;
+    auto [end, error] = std::from_chars(first, first + 2, channels[i], 16);
+    if (error != std::errc{} || end != first + 2) return std::nullopt;
+  }
+  return shell::Rgb{channels[0], channels[1], channels[2]};
+}
+
+}  // namespace norva
