@@ -7,6 +7,7 @@ import { createServer, type Server } from "node:http";
 import { promisify } from "node:util";
 import { describe, expect, it } from "vitest";
 import {
+  bothPagesRendered,
   desktopForFile,
   sleep,
   startApp,
@@ -166,7 +167,8 @@ describe("the tray title", () => {
 
   it("shows whatever the page sends bounded and clean", async () => {
     const app = await launch({ automation: true });
-    await pageReady(app);
+    // Each page sends its own title once it has loaded; the test's come after both.
+    await bothPagesRendered(app);
     for (const [what, expression, shown] of titles) {
       expect(await sendTitle(app, expression), what).toBe("null");
       const texts = await waitFor(`the item's title for ${what}`, async () => {

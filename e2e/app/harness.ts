@@ -394,6 +394,29 @@ export function desktopForFile(): FileDesktop {
   };
 }
 
+/**
+ * Waits until both windows' pages have rendered (the popup's loads after main's has drawn),
+ * and leaves the driver on main's.
+ */
+export async function bothPagesRendered(app: RunningApp): Promise<void> {
+  const driver = app.driver!;
+  const rendered = () =>
+    driver.execute<boolean>(`return document.getElementById("root")?.childElementCount > 0;`);
+  await waitFor("both pages to render", async () => {
+    const seen = new Set<string>();
+    for (const handle of await driver.handles()) {
+      await driver.switchTo(handle);
+      const url = await driver.url();
+      if (await rendered()) seen.add(url.includes("mode=popup") ? "popup" : "main");
+    }
+    return seen.size === 2;
+  });
+  for (const handle of await driver.handles()) {
+    await driver.switchTo(handle);
+    if (!(await driver.url()).includes("mode=popup")) return;
+  }
+}
+
 /** A W3C WebDriver session on WebKitWebDriver attached to an already running program. */
 export class WebDriver {
   private constructor(

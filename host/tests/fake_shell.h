@@ -22,6 +22,10 @@ class FakeWindow final : public shell::Window {
     if (!fail) visible = true;
     return record("show");
   }
+  bool show_behind() override {
+    if (!fail) visible = true;
+    return record("show_behind");
+  }
   bool hide() override {
     if (!fail) visible = false;
     return record("hide");

@@ -84,6 +84,15 @@ TEST(StartUp, WithoutAReportMainAppearsAfterTheFallbackDelay) {
   EXPECT_EQ(world.shell.log, Log{});
 }
 
+// The user opened the popup from the tray before main's page drew: it stays open in front.
+TEST(StartUp, MainOpensBehindAPopupOpenedMeanwhile) {
+  World world;
+  world.popup.visible = true;
+  StartUp start_up(true);
+  drawn(start_up, world, "main");
+  EXPECT_EQ(world.shell.log, (Log{"main.show_behind", "popup.load_page"}));
+}
+
 // Opened by the user first (a second start, the tray menu): not shown and focused twice.
 TEST(StartUp, MainAlreadyShownIsLeftAlone) {
   World world;

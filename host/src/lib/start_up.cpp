@@ -40,8 +40,14 @@ void StartUp::finish(shell::Shell& shell) {
   finished_ = true;
   auto* main = shell.window(config::main_window);
   if (show_main_ && main && !main->is_visible().value_or(false)) {
-    main->show();
-    main->focus();
+    // A popup opened from the tray meanwhile keeps the focus: it hides when it loses it.
+    auto* popup = shell.window(config::popup_window);
+    if (popup && popup->is_visible().value_or(false)) {
+      main->show_behind();
+    } else {
+      main->show();
+      main->focus();
+    }
   }
   if (auto* popup = shell.window(config::popup_window)) popup->load_page();
 }

@@ -62,6 +62,8 @@ class Window {
   virtual ~Window() = default;
   virtual std::string_view label() const = 0;
   virtual bool show() = 0;
+  // Shows the window without taking the focus from the window that has it.
+  virtual bool show_behind() = 0;
   virtual bool hide() = 0;
   virtual bool focus() = 0;
   virtual std::optional<bool> is_visible() const = 0;

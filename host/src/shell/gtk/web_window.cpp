@@ -218,6 +218,15 @@ bool WebWindow::show() {
   return true;
 }
 
+bool WebWindow::show_behind() {
+  if (!window_) return false;
+  // Read when the window maps, which for a realized window happens within the show.
+  gtk_window_set_focus_on_map(GTK_WINDOW(window_), FALSE);
+  gtk_widget_show(window_);
+  gtk_window_set_focus_on_map(GTK_WINDOW(window_), TRUE);
+  return true;
+}
+
 bool WebWindow::hide() {
   if (!window_) return false;
   gtk_widget_hide(window_);

@@ -53,6 +53,7 @@ class WebWindow final : public Window {
 
   std::string_view label() const override { return label_; }
   bool show() override;
+  bool show_behind() override;
   bool hide() override;
   bool focus() override;
   std::optional<bool> is_visible() const override;
