@@ -32,7 +32,8 @@ case $only in
 esac
 
 if ((build)); then
-  NORVA_TEST_DEPS=1 ./scripts/setup.sh
+  # libxtst-dev for the benchmark's own pointer (click/click.cpp).
+  NORVA_TEST_DEPS=1 NORVA_EXTRA_APT="${NORVA_EXTRA_APT:-} libxtst-dev" ./scripts/setup.sh
   ./scripts/build.sh
   cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build/bench -j"$(nproc)"
