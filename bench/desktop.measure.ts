@@ -216,6 +216,8 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
     cpuIdle: { Norva: [] as number[], floor: [] as number[] },
     cpuHidden: { Norva: [] as number[], floor: [] as number[] },
     pssHidden: { Norva: [] as number[], floor: [] as number[] },
+    // The same start's memory at the end of its shown ticking, beside the hidden figure.
+    pssTickingShown: { Norva: [] as number[], floor: [] as number[] },
     trayPopup: { Norva: [] as number[], floor: [] as number[] },
     openMain: { Norva: [] as number[], floor: [] as number[] },
     analytics: [] as number[],
@@ -268,6 +270,7 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
       samples.cpuTicking[program.name as "Norva"].push(
         await cpuOver(running, CPU_SECONDS, `${program.name} ticking`),
       );
+      samples.pssTickingShown[program.name as "Norva"].push(treePss(running.pid).totalMiB);
       await setTicking(program, running, false);
       await sleep(SETTLE_MS);
       samples.cpuIdle[program.name as "Norva"].push(

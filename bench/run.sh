@@ -4,6 +4,8 @@
 #                [--profile] [--no-build]
 # --profile measures the page on an unminified build and records where the tick's script time
 # goes (build/bench/results/page-scale.json, "hot").
+# With the defaults (7 start runs, 3 CPU runs of 3 x 60 s each, a 10-minute soak) the desktop
+# part takes about half an hour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +21,7 @@ while (($#)); do
     --only) only=$2; shift ;;
     --no-build) build=0 ;;
     --profile) profile=1 ;;
-    -h | --help) sed -n '2,6p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,8p' "$0"; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
