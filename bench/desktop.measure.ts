@@ -1,20 +1,30 @@
-// Norva against the floor as whole programs: start, memory, CPU and script bytes.
+// Norva against the floor as whole programs: start, response, memory, CPU and script bytes.
 import { setTimeout as sleep } from "node:timers/promises";
 import { brotliCompressSync, constants } from "node:zlib";
 import { afterAll, beforeAll, test } from "vitest";
 import { makeTasks, type StoredTask } from "./lib/dataset";
 import { startDesktop, type Desktop } from "./lib/desktop";
 import { cpuPercent, processTree, treeCpu, treePss } from "./lib/procs";
-import { FLOOR, launch, makeHome, NORVA, type ProgramSpec, type Running } from "./lib/program";
+import {
+  FLOOR,
+  launch,
+  makeHome,
+  NORVA,
+  type ProgramSpec,
+  type Response,
+  type Running,
+} from "./lib/program";
 import type { ViewName } from "./lib/probe-client";
 import { knob, saveFigures } from "./lib/results";
-import type { Figure } from "./lib/table";
+import { median, type Figure } from "./lib/table";
 
 const START_RUNS = knob("NORVA_BENCH_RUNS", 7);
 const CPU_RUNS = knob("NORVA_BENCH_CPU_RUNS", 3);
 const CPU_SECONDS = knob("NORVA_BENCH_CPU_SECONDS", 60);
 const SOAK_MINUTES = knob("NORVA_BENCH_SOAK_MINUTES", 10);
 const SETTLE_MS = 3000;
+// Between the steps of the response rows, so one step's drawing is over before the next starts.
+const RESPONSE_PAUSE_MS = 1000;
 
 // A working user's list: eight tasks today, five a day over the last month.
 const NOW = Date.now();
@@ -75,9 +85,10 @@ async function start(program: ProgramSpec) {
 /** Starts or stops the ticking: Norva through its real play/pause button, the floor by script. */
 async function setTicking(program: ProgramSpec, running: Running, on: boolean) {
   if (program === FLOOR) {
-    if (on) return; // the floor always ticks from its start
+    // The floor ticks from its start; starting it again only resumes after a stop.
+    const call = on ? "floorStartTicking" : "floorStopTicking";
     for (const view of ["main", "popup"] as ViewName[]) {
-      await running.evaluate(view, "window.floorStopTicking(); return null;");
+      await running.evaluate(view, `window.${call}(); return null;`);
     }
     return;
   }
@@ -96,6 +107,67 @@ async function setTicking(program: ProgramSpec, running: Running, on: boolean) {
      document.querySelector(selector).click();
      return null;`,
   );
+}
+
+/** Clicks a tab of the main page by its text, as a user's click would reach it. */
+const clickTab = (name: string) => `
+  const tab = [...document.querySelectorAll('[role="tab"]')].find(
+    (t) => t.textContent.trim() === ${JSON.stringify(name)});
+  if (!tab) throw new Error("no tab " + ${JSON.stringify(name)});
+  tab.click();
+  return null;`;
+
+// The Analytics section's first figures: today's utilisation beside the stat tiles.
+const ANALYTICS_DRAWN = `document.querySelector('[data-figure="utilization"]') !== null`;
+
+/** From the click on the Analytics tab until its figures are drawn; Norva only. */
+async function firstAnalyticsOpen(running: Running) {
+  const response = await running.responseTime(
+    "main",
+    () => running.evaluate("main", clickTab("Analytics")),
+    ANALYTICS_DRAWN,
+  );
+  // Back to the usual screen, which the responses after this one show.
+  await running.evaluate("main", clickTab("Tasks"));
+  await running.drawnAfter("main");
+  return response;
+}
+
+/**
+ * With the main window hidden (the all-day state): the popup brought up, then the main window
+ * from it. Norva through a real click on its tray icon and its popup's "Open Full App" button;
+ * the floor by showing its already-loaded windows through the probe.
+ */
+async function responses(program: ProgramSpec, running: Running) {
+  await running.setWindow("main", "hide");
+  await sleep(RESPONSE_PAUSE_MS);
+  let popup: Response;
+  if (program === NORVA) {
+    await desktop.moveTo(await desktop.trayIcon(running.pid));
+    popup = await running.responseTime("popup", () => desktop.click());
+  } else {
+    popup = await running.responseTime("popup", () => running.setWindow("popup", "show"));
+  }
+  await sleep(RESPONSE_PAUSE_MS);
+  let main: Response;
+  if (program === NORVA) {
+    main = await running.responseTime("main", () =>
+      running.evaluate(
+        "popup",
+        `const open = [...document.querySelectorAll("button")].find(
+           (b) => b.textContent.trim() === "Open Full App");
+         if (!open) throw new Error("no Open Full App button");
+         open.click();
+         return null;`,
+      ),
+    );
+  } else {
+    // Norva's command hides the popup before it shows the main window; so does the floor here.
+    await running.setWindow("popup", "hide");
+    main = await running.responseTime("main", () => running.setWindow("main", "show"));
+  }
+  await sleep(RESPONSE_PAUSE_MS);
+  return { popup, main };
 }
 
 const cpuSplit: Record<string, Record<string, number>[]> = {};
@@ -142,6 +214,19 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
     pss: { Norva: [] as number[], floor: [] as number[] },
     cpuTicking: { Norva: [] as number[], floor: [] as number[] },
     cpuIdle: { Norva: [] as number[], floor: [] as number[] },
+    cpuHidden: { Norva: [] as number[], floor: [] as number[] },
+    pssHidden: { Norva: [] as number[], floor: [] as number[] },
+    // The same start's memory at the end of its shown ticking, beside the hidden figure.
+    pssTickingShown: { Norva: [] as number[], floor: [] as number[] },
+    trayPopup: { Norva: [] as number[], floor: [] as number[] },
+    openMain: { Norva: [] as number[], floor: [] as number[] },
+    analytics: [] as number[],
+  };
+  // Each response's steps (to visible, to content, to frame), for finding where the time goes.
+  const responseSplit: Record<string, Response[]> = {};
+  const keep = (label: string, response: Response) => {
+    (responseSplit[label] ??= []).push(response);
+    return response.ms;
   };
   const late: string[] = [];
   const bytes: Record<string, Awaited<ReturnType<typeof scriptBytes>>> = {};
@@ -163,6 +248,15 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
           bytes[`${program.name} ${view}`] = await scriptBytes(running, view);
         }
       }
+      // After the script bytes, which would otherwise count the Analytics chunk.
+      if (program === NORVA) {
+        samples.analytics.push(keep("Norva analytics", await firstAnalyticsOpen(running)));
+      }
+      const response = await responses(program, running);
+      samples.trayPopup[program.name as "Norva"].push(
+        keep(`${program.name} popup`, response.popup),
+      );
+      samples.openMain[program.name as "Norva"].push(keep(`${program.name} main`, response.main));
       await quit(program, running);
     }
   }
@@ -176,11 +270,24 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
       samples.cpuTicking[program.name as "Norva"].push(
         await cpuOver(running, CPU_SECONDS, `${program.name} ticking`),
       );
+      samples.pssTickingShown[program.name as "Norva"].push(treePss(running.pid).totalMiB);
       await setTicking(program, running, false);
       await sleep(SETTLE_MS);
       samples.cpuIdle[program.name as "Norva"].push(
         await cpuOver(running, CPU_SECONDS, `${program.name} idle`),
       );
+      // The all-day state: a timer running with the main window closed and the popup hidden.
+      await setTicking(program, running, true);
+      await running.setWindow("main", "hide");
+      await sleep(SETTLE_MS);
+      samples.cpuHidden[program.name as "Norva"].push(
+        await cpuOver(running, CPU_SECONDS, `${program.name} ticking hidden`),
+      );
+      const hiddenPss = treePss(running.pid);
+      samples.pssHidden[program.name as "Norva"].push(hiddenPss.totalMiB);
+      pssByProcess[`${program.name} hidden`] = hiddenPss.byProcess;
+      // Norva keeps a running timer across a restart; the next start expects it paused.
+      await setTicking(program, running, false);
       await quit(program, running);
     }
   }
@@ -212,6 +319,24 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
       target: { kind: "ratio", limit: 1.2, text: "≤ 1.2× floor" },
     },
     {
+      name: "Tray click → popup drawn",
+      unit: "ms",
+      ...pair(samples.trayPopup),
+      target: { kind: "ratio", limit: 1.2, text: "≤ 1.2× floor" },
+    },
+    {
+      name: "Open Full App → main drawn",
+      unit: "ms",
+      ...pair(samples.openMain),
+      target: { kind: "ratio", limit: 1.2, text: "≤ 1.2× floor" },
+    },
+    {
+      name: "First Analytics open → figures drawn",
+      unit: "ms",
+      norva: samples.analytics,
+      target: { kind: "max", limit: 300, text: "≤ 300 ms" },
+    },
+    {
       name: "Memory (PSS), both pages loaded",
       unit: "MiB",
       ...pair(samples.pss),
@@ -225,10 +350,23 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
       target: { kind: "ratio", limit: 1.15, text: "≤ 1.15× floor" },
     },
     {
+      name: "Memory (PSS), ticking with both windows hidden",
+      unit: "MiB",
+      ...pair(samples.pssHidden),
+      // Not above Norva's own figure with its main window shown.
+      target: { kind: "max", limit: median(samples.pss.Norva), text: "≤ shown figure" },
+    },
+    {
       name: `CPU, ${CPU_SECONDS} s ticking`,
       unit: "% core",
       ...pair(samples.cpuTicking),
       target: { kind: "ratio", limit: 2, text: "≤ 2× floor" },
+    },
+    {
+      name: `CPU, ${CPU_SECONDS} s ticking, both windows hidden`,
+      unit: "% core",
+      ...pair(samples.cpuHidden),
+      target: { kind: "ratio", limit: 1.1, text: "≤ 1.1× floor" },
     },
     { name: `CPU, ${CPU_SECONDS} s idle`, unit: "% core", ...pair(samples.cpuIdle) },
   ];
@@ -255,5 +393,13 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
       },
     );
   }
-  saveFigures("desktop", figures, { samples, soak, late, bytes, pssByProcess, cpuSplit });
+  saveFigures("desktop", figures, {
+    samples,
+    soak,
+    late,
+    bytes,
+    pssByProcess,
+    cpuSplit,
+    responseSplit,
+  });
 }, 0);

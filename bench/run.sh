@@ -4,6 +4,8 @@
 #                [--profile] [--no-build]
 # --profile measures the page on an unminified build and records where the tick's script time
 # goes (build/bench/results/page-scale.json, "hot").
+# With the defaults (7 start runs, 3 CPU runs of 3 x 60 s each, a 10-minute soak) the desktop
+# part takes about half an hour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +21,7 @@ while (($#)); do
     --only) only=$2; shift ;;
     --no-build) build=0 ;;
     --profile) profile=1 ;;
-    -h | --help) sed -n '2,6p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,8p' "$0"; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -32,7 +34,8 @@ case $only in
 esac
 
 if ((build)); then
-  NORVA_TEST_DEPS=1 ./scripts/setup.sh
+  # libxtst-dev for the benchmark's own pointer (click/click.cpp).
+  NORVA_TEST_DEPS=1 NORVA_EXTRA_APT="${NORVA_EXTRA_APT:-} libxtst-dev" ./scripts/setup.sh
   ./scripts/build.sh
   cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build/bench -j"$(nproc)"

@@ -1,6 +1,7 @@
 // The floor: the least a program on GTK 3 + WebKitGTK 4.1 can cost with Norva's web-view set-up.
 // Two windows (800 x 600 shown, 320 x 400 hidden, borderless, transparent, kept above) share one
-// web process; a tiny page from a private secure scheme ticks a text once a second. Nothing else:
+// web process; a tiny page from a private secure scheme ticks a text once a second. Like Norva's,
+// the main window only hides when closed; the program ends on SIGTERM or SIGINT. Nothing else:
 // no tray, no commands, no assets to decompress. The benchmark measures Norva against it.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -14,7 +15,8 @@ namespace {
 
 constexpr const char* kScheme = "floor";
 
-// The page ticks whenever it is loaded; `floorStopTicking()` lets the benchmark measure idle.
+// The page ticks whenever it is loaded; `floorStopTicking()` lets the benchmark measure idle and
+// `floorStartTicking()` ticks again.
 constexpr std::string_view kPage = R"(<!doctype html>
 <html lang="en"><head><meta charset="UTF-8"><title>Floor</title>
 <style>html,body{margin:0;font:14px sans-serif}body{padding:16px}</style></head>
@@ -25,6 +27,7 @@ const draw = () => { tick.textContent = new Date().toLocaleTimeString("en-IN"); 
 draw();
 let timer = setInterval(draw, 1000);
 window.floorStopTicking = () => { clearInterval(timer); timer = 0; };
+window.floorStartTicking = () => { if (!timer) { draw(); timer = setInterval(draw, 1000); } };
 </script></body></html>
 )";
 
@@ -95,7 +98,8 @@ int main(int argc, char** argv) {
 
   GtkWidget* main_window = make_window(800, 600, GTK_WIDGET(main_view));
   gtk_window_set_title(GTK_WINDOW(main_window), "Floor");
-  g_signal_connect(main_window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  // As Norva's: closing the main window hides it, and its page keeps running.
+  g_signal_connect(main_window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
 
   GtkWidget* popup = make_window(320, 400, GTK_WIDGET(popup_view));
   gtk_window_set_decorated(GTK_WINDOW(popup), FALSE);
@@ -119,6 +123,7 @@ int main(int argc, char** argv) {
   gtk_main();
 
   gtk_widget_destroy(popup);
+  gtk_widget_destroy(main_window);
   g_object_unref(settings);
   g_object_unref(context);
   g_object_unref(data);

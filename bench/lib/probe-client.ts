@@ -1,5 +1,6 @@
 // Client of the probe library (probe/probe.cpp) preloaded into a running program: runs an async
-// function body in one of its real pages and returns the result.
+// function body in one of its real pages and returns the result, or shows or hides the window
+// that holds a page.
 import { connect, type Socket } from "node:net";
 import { setTimeout as sleep } from "node:timers/promises";
 
@@ -8,6 +9,8 @@ export type ViewName = "main" | "popup";
 export interface ProbeClient {
   /** Runs `body` as an async function in the page of `view`; resolves with its JSON result. */
   evaluate<T = unknown>(view: ViewName, body: string, timeoutMs?: number): Promise<T>;
+  /** Shows (raised and focused) or hides the toplevel window holding `view`. */
+  setWindow(view: ViewName, state: "show" | "hide", timeoutMs?: number): Promise<void>;
   close(): void;
 }
 
@@ -57,21 +60,32 @@ export async function connectProbe(socketPath: string, timeoutMs = 20_000): Prom
   live.on("close", () => failAll("the program closed the probe"));
   live.on("error", (error) => failAll(String(error)));
 
-  return {
-    evaluate<T>(view: ViewName, body: string, timeoutMs = 30_000): Promise<T> {
-      const id = nextId++;
-      return new Promise<T>((resolve, reject) => {
-        const timer = setTimeout(() => {
-          pending.delete(id);
-          reject(new Error(`probe: no answer from ${view} within ${timeoutMs} ms`));
-        }, timeoutMs);
-        pending.set(id, (answer) => {
-          clearTimeout(timer);
-          if (answer.ok) resolve(answer.value as T);
-          else reject(new Error(`probe (${view}): ${answer.error}`));
-        });
-        live.write(JSON.stringify({ id, view, js: body }) + "\n");
+  const request = (
+    view: ViewName,
+    fields: { js: string } | { window: "show" | "hide" },
+    timeoutMs: number,
+  ) => {
+    const id = nextId++;
+    return new Promise<unknown>((resolve, reject) => {
+      const timer = setTimeout(() => {
+        pending.delete(id);
+        reject(new Error(`probe: no answer from ${view} within ${timeoutMs} ms`));
+      }, timeoutMs);
+      pending.set(id, (answer) => {
+        clearTimeout(timer);
+        if (answer.ok) resolve(answer.value);
+        else reject(new Error(`probe (${view}): ${answer.error}`));
       });
+      live.write(JSON.stringify({ id, view, ...fields }) + "\n");
+    });
+  };
+
+  return {
+    async evaluate<T>(view: ViewName, body: string, timeoutMs = 30_000): Promise<T> {
+      return (await request(view, { js: body }, timeoutMs)) as T;
+    },
+    async setWindow(view: ViewName, state: "show" | "hide", timeoutMs = 30_000) {
+      await request(view, { window: state }, timeoutMs);
     },
     close() {
       live.destroy();

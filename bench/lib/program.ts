@@ -46,6 +46,19 @@ export interface Running {
   /** Milliseconds from spawn until the view's page has drawn (next frame after `drawn`). */
   drawnAfter(view: ViewName, timeoutMs?: number): Promise<{ ms: number; late: boolean }>;
   evaluate<T = unknown>(view: ViewName, body: string): Promise<T>;
+  /** Shows (raised and focused) or hides the window holding the view, through the probe. */
+  setWindow(view: ViewName, state: "show" | "hide"): Promise<void>;
+  /**
+   * Times one response: arms the view to note when it is visible with `expression` holding and
+   * a frame drawn, runs `trigger`, and gives the milliseconds from just before the trigger.
+   * Both clocks are this machine's wall clock.
+   * `expression` defaults to the view's `drawn`. The view must not be showing it already.
+   */
+  responseTime(
+    view: ViewName,
+    trigger: () => Promise<unknown>,
+    expression?: string,
+  ): Promise<Response>;
   kill(signal?: NodeJS.Signals): Promise<number | null>;
 }
 
@@ -68,21 +81,75 @@ export function makeHome(label: string) {
   };
 }
 
-export function drawnScript(expression: string) {
+/**
+ * Script that waits until `expression` holds, and with `visible` also until the page is visible
+ * (a window that is not mapped has content but nothing on screen), then resolves with whether
+ * it held at once ("late": the time found is then an upper bound).
+ */
+function readyScript(expression: string, visible: boolean) {
+  const shown = visible ? `document.visibilityState === "visible" && ` : "";
   return `
-    const ready = () => { try { return Boolean(${expression}); } catch { return false; } };
-    // Late: it was drawn before this script could look; the time is then an upper bound.
-    const late = ready();
-    if (!late) {
-      await new Promise((done) => {
-        const observer = new MutationObserver(() => { if (ready()) { observer.disconnect(); done(); } });
-        observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
-      });
-    }
-    // A hidden window (the popup) draws no frames; its page is ready once the content is there.
+    new Promise((settle) => {
+      const ready = () => { try { return ${shown}Boolean(${expression}); } catch { return false; } };
+      if (ready()) return settle(true);
+      const check = () => {
+        if (!ready()) return;
+        observer.disconnect();
+        document.removeEventListener("visibilitychange", check);
+        settle(false);
+      };
+      const observer = new MutationObserver(check);
+      observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+      document.addEventListener("visibilitychange", check);
+    })`;
+}
+
+/** After the page is ready, one frame drawn; a hidden page (the popup at start) draws none. */
+const FRAME = `
     if (document.visibilityState === "visible")
-      await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+      await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));`;
+
+export function drawnScript(expression: string, visible: boolean) {
+  return `
+    const late = await ${readyScript(expression, visible)};
+    ${FRAME}
     return { at: Date.now(), late };`;
+}
+
+/**
+ * Script that starts watching for the page to be visible with `expression` holding and a frame
+ * drawn, keeping the times of each step for SHOWN_SCRIPT; resolves with the state it starts from.
+ */
+function armScript(expression: string) {
+  return `
+    const visible = document.visibilityState === "visible";
+    let present = false;
+    try { present = Boolean(${expression}); } catch {}
+    let visibleAt = null;
+    const noteVisible = () => {
+      if (document.visibilityState !== "visible") return;
+      visibleAt = Date.now();
+      document.removeEventListener("visibilitychange", noteVisible);
+    };
+    if (!visible) document.addEventListener("visibilitychange", noteVisible);
+    window.__benchShown = (async () => {
+      await ${readyScript(expression, true)};
+      const readyAt = Date.now();
+      ${FRAME}
+      return { visibleAt, readyAt, at: Date.now() };
+    })();
+    return { visible, present };`;
+}
+
+const SHOWN_SCRIPT = `return await window.__benchShown;`;
+
+/** Milliseconds from the trigger: to the page's drawn frame, and to the steps before it. */
+export interface Response {
+  ms: number;
+  /** Until the page learnt it is visible; null when it already was (a tab opened in it). */
+  visibleMs: number | null;
+  /** Until the content was there, before its frame. */
+  readyMs: number;
 }
 
 export async function launch(
@@ -118,12 +185,35 @@ export async function launch(
     async drawnAfter(view, timeoutMs = 60_000) {
       const result = await probe.evaluate<{ at: number; late: boolean }>(
         view,
-        drawnScript(program.drawn[view]),
+        // The main window counts once it is on screen, not when a hidden page has its content.
+        drawnScript(program.drawn[view], view === "main"),
         timeoutMs,
       );
       return { ms: result.at - spawnedAt, late: result.late };
     },
     evaluate: (view, body) => probe.evaluate(view, body),
+    setWindow: (view, state) => probe.setWindow(view, state),
+    async responseTime(view, trigger, expression = program.drawn[view]) {
+      const from = await probe.evaluate<{ visible: boolean; present: boolean }>(
+        view,
+        armScript(expression),
+      );
+      if (from.visible && from.present) {
+        throw new Error(`${program.name} ${view}: already shown before the trigger`);
+      }
+      const before = Date.now();
+      await trigger();
+      const shown = await probe.evaluate<{ visibleAt: number | null; readyAt: number; at: number }>(
+        view,
+        SHOWN_SCRIPT,
+        20_000,
+      );
+      return {
+        ms: shown.at - before,
+        visibleMs: shown.visibleAt === null ? null : shown.visibleAt - before,
+        readyMs: shown.readyAt - before,
+      };
+    },
     async kill(signal = "SIGTERM") {
       probe.close();
       if (child.exitCode === null && child.signalCode === null) child.kill(signal);

@@ -5,11 +5,15 @@
 //   request  {"id": 1, "view": "main" | "popup", "js": "<async function body>"}
 //   answer   {"id": 1, "ok": true, "value": <the body's result as JSON>}
 //            {"id": 1, "ok": false, "error": "<message>"}
+//   request  {"id": 2, "view": "main" | "popup", "window": "show" | "hide"}
+//   answer   {"id": 2, "ok": true} once the view's toplevel window was shown (and raised and
+//            focused) or hidden, the way the program itself would do it
 // A view is "popup" when its address has the query mode=popup, otherwise "main". A request waits
 // until its view has committed a load of the program's page (any scheme but about:).
 // Without NORVA_PROBE_SOCKET the library does nothing.
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
@@ -25,7 +29,8 @@ using nlohmann::json;
 struct Request {
   json id;
   std::string view;
-  std::string js;
+  std::string js;      // script to run, or empty for a window request
+  std::string window;  // "show" or "hide" for a window request
   GOutputStream* out;  // owned reference
 };
 
@@ -72,8 +77,31 @@ WebKitWebView* view_for(const std::string& name) {
   return name == "popup" ? probe->popup_view : probe->main_view;
 }
 
+// Shows or hides the toplevel holding `view` directly, so the benchmark can put Norva and the
+// floor in the same window state without either program's own commands.
+void set_window(Request& request, WebKitWebView* view) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (!GTK_IS_WINDOW(toplevel)) {
+    answer_error(request, "the view has no toplevel window");
+    return;
+  }
+  if (request.window == "show") {
+    gtk_widget_show(toplevel);
+    if (GdkWindow* native = gtk_widget_get_window(toplevel)) gdk_window_raise(native);
+    gtk_window_present(GTK_WINDOW(toplevel));
+  } else {
+    gtk_widget_hide(toplevel);
+  }
+  write_line(request.out, {{"id", request.id}, {"ok", true}});
+  g_object_unref(request.out);
+}
+
 void run(Request request) {
   WebKitWebView* view = view_for(request.view);
+  if (!request.window.empty()) {
+    set_window(request, view);
+    return;
+  }
   auto* owned = new Request(std::move(request));
   webkit_web_view_call_async_javascript_function(view, owned->js.data(), owned->js.size(), nullptr,
                                                  nullptr, nullptr, nullptr, on_result, owned);
@@ -130,13 +158,18 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
   GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection->connection));
   json message = json::parse(line, nullptr, false);
   g_free(line);
-  if (!message.is_object() || !message.contains("js") || !message["js"].is_string()) {
+  const bool is_js = message.is_object() && message.contains("js") && message["js"].is_string();
+  const bool is_window = message.is_object() && message.contains("window") &&
+                         (message["window"] == "show" || message["window"] == "hide");
+  if (!is_js && !is_window) {
     write_line(out, {{"id", message.is_object() ? message.value("id", json()) : json()},
                      {"ok", false},
-                     {"error", "expected {id, view, js}"}});
+                     {"error", "expected {id, view, js} or {id, view, window: show|hide}"}});
   } else {
     Request request{message.value("id", json()), message.value("view", "main"),
-                    message["js"].get<std::string>(), G_OUTPUT_STREAM(g_object_ref(out))};
+                    is_js ? message["js"].get<std::string>() : std::string(),
+                    is_js ? std::string() : message["window"].get<std::string>(),
+                    G_OUTPUT_STREAM(g_object_ref(out))};
     probe->waiting.push_back(std::move(request));
     run_ready();
   }
