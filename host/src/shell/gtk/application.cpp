@@ -325,7 +325,7 @@ class GtkShell final : public Shell {
       windows_.push_back(std::move(window));
     }
     // No page loads before the filter that keeps it off the network is in place.
-    compile_content_filter(options_, [this](std::variant<ContentFilterPtr, Error> compiled) {
+    load_content_filter(options_, [this](std::variant<ContentFilterPtr, Error> compiled) {
       if (auto* error = std::get_if<Error>(&compiled)) {
         std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(options_.product_name.size()),
                      options_.product_name.data(), error->message.c_str());

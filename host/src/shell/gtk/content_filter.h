@@ -19,9 +19,10 @@ struct ContentFilterUnref {
 };
 using ContentFilterPtr = std::unique_ptr<WebKitUserContentFilter, ContentFilterUnref>;
 
-// Compiles the rules for `options.page_origin` into a store under the user's cache folder
-// and calls `done` on the main thread with the filter, or with the error when it failed.
-void compile_content_filter(const Options& options,
-                            std::function<void(std::variant<ContentFilterPtr, Error>)> done);
+// Loads the filter for `options.page_origin` from a store under the user's cache folder,
+// compiling and storing it when the store has none, and calls `done` on the main thread with
+// the filter, or with the error when it failed.
+void load_content_filter(const Options& options,
+                         std::function<void(std::variant<ContentFilterPtr, Error>)> done);
 
 }  // namespace norva::shell::gtk
