@@ -360,7 +360,7 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
       name: `CPU, ${CPU_SECONDS} s ticking`,
       unit: "% core",
       ...pair(samples.cpuTicking),
-      target: { kind: "ratio", limit: 2, text: "≤ 2× floor" },
+      target: { kind: "ratio", limit: 1.5, text: "≤ 1.5× floor" },
     },
     {
       name: `CPU, ${CPU_SECONDS} s ticking, both windows hidden`,
