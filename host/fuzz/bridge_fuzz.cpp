@@ -47,6 +47,10 @@ void bridge(std::uint8_t flags, std::string_view text) {
   if (flags & 4) shell.add_tray();
   shell.exit_accepted = (flags & 8) != 0;
   norva::RestoreNotice notice;
+  norva::StartUp start_up(true);
+  norva::RunState run{notice, start_up};
+  const std::string_view sender =
+      flags & 16 ? norva::config::popup_window : norva::config::main_window;
   bool handled = false;
   try {
     auto dispatched =
@@ -54,7 +58,7 @@ void bridge(std::uint8_t flags, std::string_view text) {
                                  [&](std::string_view name, const nlohmann::json& args) {
                                    handled = true;
                                    check(args.is_object());
-                                   return norva::handle_command(shell, name, args, notice);
+                                   return norva::handle_command(shell, sender, name, args, run);
                                  });
     // Nothing from another address reaches the host; every refusal says why.
     if (!allowed) check(!handled && std::holds_alternative<common::Refused>(dispatched));
