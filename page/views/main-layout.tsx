@@ -1,19 +1,25 @@
 import { ChartColumn, SquareCheckBig } from "lucide-react";
-import { lazy, Suspense } from "react";
+import { lazy, Suspense, useEffect } from "react";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../widgets/tabs";
 import { ClearAllButton } from "./clear-all-button";
 import { SettingsButton } from "./settings/settings-button";
 import { TasksView } from "./tasks/tasks-view";
 import { ThemeSwitch } from "./theme-switch";
 
-// Analytics carries the charting library; load it only when the user heads for the section
-// (pointer over or focus on its tab), so its first opening draws at once without every start
-// paying the library's memory.
+// Analytics carries the charting library, kept out of the start: it loads once the window has
+// settled after start, or sooner when the user heads for the section (pointer over or focus on
+// its tab), so its first opening draws at once.
 const loadAnalytics = () => import("./analytics/analytics-view");
 const AnalyticsView = lazy(loadAnalytics);
 const preloadAnalytics = () => void loadAnalytics();
+/** After the popup's page has loaded too, which starts once this window has drawn. */
+const ANALYTICS_PRELOAD_DELAY_MS = 2000;
 
 export function MainLayout() {
+  useEffect(() => {
+    const timer = setTimeout(preloadAnalytics, ANALYTICS_PRELOAD_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, []);
   return (
     <main className="flex min-h-screen flex-col bg-background text-foreground">
       <Tabs defaultValue="tasks" className="flex-1 gap-0">
