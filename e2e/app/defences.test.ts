@@ -16,7 +16,7 @@ import {
   type Desktop,
   type RunningApp,
 } from "./harness";
-import { processTree, todayKey, writeStoredTasks } from "./resilience-fixtures";
+import { processTree, runningTask, writeStoredTasks } from "./resilience-fixtures";
 
 const run = promisify(execFile);
 const { desktop, launch } = desktopForFile();
@@ -183,18 +183,7 @@ describe("the tray title", () => {
 
   it("keeps a stored name longer than the field allows, whole in the page and cut in the tray", async () => {
     const name = "Long name ".repeat(60).trim(); // 599 characters
-    writeStoredTasks(desktop, [
-      {
-        id: "long",
-        name,
-        date: todayKey(),
-        completed: false,
-        totalFocusTime: 0,
-        isRunning: true,
-        startedAt: Date.now() - 5_000,
-        focusIntervals: [],
-      },
-    ]);
+    writeStoredTasks(desktop, [runningTask("long", name, Date.now() - 5_000)]);
     const app = await launch({ automation: true });
     const shown = await waitFor("the task's row", () =>
       app.driver!.execute<string | false>(
@@ -260,18 +249,7 @@ describe("a web process that keeps dying", () => {
   it("is reloaded three times in a minute, then a native error offers a restart", async () => {
     // A running timer makes the page send the tray its title every second: a title that
     // changes is a page that runs.
-    writeStoredTasks(desktop, [
-      {
-        id: "crash",
-        name: "Crash",
-        date: todayKey(),
-        completed: false,
-        totalFocusTime: 0,
-        isRunning: true,
-        startedAt: Date.now(),
-        focusIntervals: [],
-      },
-    ]);
+    writeStoredTasks(desktop, [runningTask("crash", "Crash")]);
     const app = await launch();
     await waitFor("the main window", async () => {
       const w = await windowByRole(desktop, app.pid, "main");

@@ -5,7 +5,7 @@ import { mkdir, readdir, readFile, rm, stat, symlink, truncate, writeFile } from
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { desktopForFile, waitFor, windowByRole, type RunningApp } from "./harness";
-import { gdbusCall, startFakeWatcher } from "./tray-fixtures/tray-desktop";
+import { gdbusCall, menuEntries, startFakeWatcher } from "./tray-fixtures/tray-desktop";
 
 const { desktop, launch } = desktopForFile();
 
@@ -257,19 +257,7 @@ describe("the tray menu", () => {
         `window.__settings = [];
          window.addEventListener("norva:open-settings", (e) => window.__settings.push(e.detail));`,
       );
-      const layout = await gdbusCall(
-        desktop,
-        item,
-        "/MenuBar",
-        "com.canonical.dbusmenu.GetLayout",
-        "0",
-        "-1",
-        "[]",
-      );
-      const entries = [...layout.matchAll(/\((\d+), \{[^}]*'label': <'([^']*)'>/g)].map((m) => ({
-        id: m[1] ?? "",
-        label: m[2],
-      }));
+      const { entries } = await menuEntries(desktop, item);
       expect(entries.map((e) => e.label)).toEqual([
         "Open Norva",
         "Export…",

@@ -88,6 +88,20 @@ export function storageSql(desktop: Desktop, statements: string): string {
 
 export const utf16Literal = (text: string) => `X'${Buffer.from(text, "utf16le").toString("hex")}'`;
 
+/** A task of today whose timer has run since `startedAt`, as a stored list holds it. */
+export function runningTask(id: string, name: string, startedAt = Date.now()): StoredTask {
+  return {
+    id,
+    name,
+    date: todayKey(),
+    completed: false,
+    totalFocusTime: 0,
+    isRunning: true,
+    startedAt,
+    focusIntervals: [],
+  };
+}
+
 export function writeStoredTasks(desktop: Desktop, tasks: StoredTask[]): void {
   storageSql(
     desktop,

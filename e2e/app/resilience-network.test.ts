@@ -12,7 +12,7 @@ import {
   type Desktop,
   type RunningApp,
 } from "./harness";
-import { endProgram, processTree, todayKey, writeStoredTasks } from "./resilience-fixtures";
+import { endProgram, processTree, runningTask, writeStoredTasks } from "./resilience-fixtures";
 
 let desktop: Desktop;
 let app: RunningApp | undefined;
@@ -70,18 +70,7 @@ function sockets(pids: number[]) {
 
 it("holds no network socket from start through a running timer", async () => {
   // A running timer from the start, so both pages tick and send the tray title all along.
-  writeStoredTasks(desktop, [
-    {
-      id: "net-1",
-      name: "Offline work",
-      date: todayKey(),
-      completed: false,
-      totalFocusTime: 0,
-      isRunning: true,
-      startedAt: Date.now() - 5_000,
-      focusIntervals: [],
-    },
-  ]);
+  writeStoredTasks(desktop, [runningTask("net-1", "Offline work", Date.now() - 5_000)]);
 
   // The plain program: the automation build serves WebDriver over a local TCP port.
   app = await startApp(desktop);

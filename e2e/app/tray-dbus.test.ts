@@ -14,7 +14,13 @@ import {
   type RunningApp,
   type StartOptions,
 } from "./harness";
-import { gdbusCall, geometry, popups, startFakeWatcher } from "./tray-fixtures/tray-desktop";
+import {
+  gdbusCall,
+  geometry,
+  menuEntries,
+  popups,
+  startFakeWatcher,
+} from "./tray-fixtures/tray-desktop";
 
 const { desktop, launch: launchApp } = desktopForFile();
 let watcher: Awaited<ReturnType<typeof startFakeWatcher>>;
@@ -177,19 +183,7 @@ describe("the tray item on D-Bus", () => {
 
   it("serves the menu entries and quits with status 0 on Event clicked", async () => {
     const app = await launch();
-    const layout = await gdbusCall(
-      desktop,
-      itemName(app),
-      "/MenuBar",
-      "com.canonical.dbusmenu.GetLayout",
-      "0",
-      "-1",
-      "[]",
-    );
-    const entries = [...layout.matchAll(/\((\d+), \{[^}]*'label': <'([^']*)'>/g)].map((m) => ({
-      id: m[1] ?? "",
-      label: m[2],
-    }));
+    const { layout, entries } = await menuEntries(desktop, itemName(app));
     expect(entries.map((e) => e.label)).toEqual([
       "Open Norva",
       "Export…",

@@ -72,6 +72,24 @@ export function gdbusCall(
   ]);
 }
 
+/** The item's menu entries as the host reads them through com.canonical.dbusmenu. */
+export async function menuEntries(desktop: Desktop, item: string) {
+  const layout = await gdbusCall(
+    desktop,
+    item,
+    "/MenuBar",
+    "com.canonical.dbusmenu.GetLayout",
+    "0",
+    "-1",
+    "[]",
+  );
+  const entries = [...layout.matchAll(/\((\d+), \{[^}]*'label': <'([^']*)'>/g)].map((m) => ({
+    id: m[1] ?? "",
+    label: m[2],
+  }));
+  return { layout, entries };
+}
+
 export async function busNames(desktop: Desktop): Promise<string> {
   return gdbusCall(
     desktop,

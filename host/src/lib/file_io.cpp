@@ -11,24 +11,12 @@
 #include <cstring>
 #include <utility>
 
+#include "lib/fd.h"
+
 namespace norva::file_io {
 namespace {
 
 shell::Error system_error(int error) { return {std::strerror(error)}; }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::optional<shell::Error> sync(const std::filesystem::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

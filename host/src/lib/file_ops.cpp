@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "lib/fd.h"
+
 namespace norva::file_ops {
 namespace fs = std::filesystem;
 
@@ -18,22 +20,6 @@ namespace {
 FileError system_error(std::string_view doing, const fs::path& path, int error) {
   return {std::string(doing) + " " + path.string() + ": " + std::strerror(error)};
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closing can report a failed write-back; a copy must not pass that by.
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 

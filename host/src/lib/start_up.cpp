@@ -39,9 +39,9 @@ void StartUp::finish(shell::Shell& shell) {
   if (finished_) return;
   finished_ = true;
   auto* main = shell.window(config::main_window);
+  auto* popup = shell.window(config::popup_window);
   if (show_main_ && main && !main->is_visible().value_or(false)) {
     // A popup opened from the tray meanwhile keeps the focus: it hides when it loses it.
-    auto* popup = shell.window(config::popup_window);
     if (popup && popup->is_visible().value_or(false)) {
       main->show_behind();
     } else {
@@ -49,7 +49,7 @@ void StartUp::finish(shell::Shell& shell) {
       main->focus();
     }
   }
-  if (auto* popup = shell.window(config::popup_window)) popup->load_page();
+  if (popup) popup->load_page();
 }
 
 std::optional<shell::Rgb> parse_hex_colour(std::string_view text) {

@@ -257,7 +257,8 @@ class Shell {
 
   // Shows a modal file dialog; `done` is called once, on the main thread, after this call has
   // returned. A save dialog asks before it lets the user pick a file that exists.
-  virtual void choose_file(FileDialogRequest spec, std::function<void(FileDialogAnswer)> done) = 0;
+  virtual void choose_file(FileDialogRequest request,
+                           std::function<void(FileDialogAnswer)> done) = 0;
   // Shows `alert` without waiting for an answer; false when it cannot be shown.
   virtual bool show_alert(Alert alert) = 0;
   // Replaces this process with a fresh start of the program; returns only when it cannot.
