@@ -104,10 +104,13 @@ async function grab(desktop: Desktop, box: Box, name: string) {
   return file;
 }
 
-/** How many pixels differ between two grabs of the same box. */
-async function differingPixels(desktop: Desktop, a: string, b: string) {
+/** How many pixels differ between two grabs of the same box, by more than `fuzz` if given. */
+async function differingPixels(desktop: Desktop, a: string, b: string, fuzz = "0%") {
   // compare exits 1 when the images differ; the count goes to stderr.
-  const out = await desktop.x("bash", ["-c", `compare -metric AE ${a} ${b} null: 2>&1 || true`]);
+  const out = await desktop.x("bash", [
+    "-c",
+    `compare -fuzz ${fuzz} -metric AE ${a} ${b} null: 2>&1 || true`,
+  ]);
   return Number(out.trim().split(/\s/)[0]);
 }
 
@@ -237,8 +240,10 @@ describe.each(panels)("the tray item in $name", (panel) => {
     await waitFor("the popup to hide", async () => !(await popupWindow(desktop, app)).mapped);
 
     await pressTimer(app, "Pause");
+    // xfce4-panel's first drawing of the idle icon sometimes blends its edges a few levels
+    // (under 5 %) off its later drawings of the same icon; the running face is far off both.
     await waitFor("the idle icon again", async () => {
-      const n = await differingPixels(desktop, idle, await grab(desktop, slot, "paused"));
+      const n = await differingPixels(desktop, idle, await grab(desktop, slot, "paused"), "8%");
       return n < slot.width * slot.height * 0.02;
     });
   });
