@@ -1,6 +1,7 @@
 // The date selector: Today/Yesterday, the month calendar and how it opens and closes.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { drawn } from "./harness";
 import { dayKey, freshPagesEachTest, seedTasks, task, eventually } from "./tasks-fixtures";
 
 let page: Page;
@@ -166,5 +167,39 @@ describe("opening and closing", () => {
     await eventually(() => page.locator('[data-slot="task-name"]').allTextContents()).toEqual([
       "Today's task",
     ]);
+  });
+
+  // The calendar's code loads after the first drawing; a press that comes first waits for it.
+  it("opens onto the selected day once its code arrives, and says so when it cannot load", async () => {
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    let requested!: () => void;
+    const arrived = new Promise<void>((resolve) => (requested = resolve));
+    await page.route("**/month-calendar-*.js", async (route) => {
+      requested();
+      await held;
+      await route.continue();
+    });
+    await page.reload();
+    await drawn(page);
+    await calendarButton().click();
+    await arrived;
+    expect(await calendar().count()).toBe(0);
+    expect(await calendarButton().getAttribute("aria-expanded")).toBe("false");
+    release();
+    await calendar().waitFor();
+    await expect
+      .poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label")))
+      .toMatch(/^Today, .*, selected$/);
+
+    await page.unroute("**/month-calendar-*.js");
+    await page.route("**/month-calendar-*.js", (route) => route.abort());
+    await page.reload();
+    await drawn(page);
+    await calendarButton().click();
+    await expect
+      .poll(() => calendar().getByRole("alert").textContent())
+      .toBe("The calendar could not be loaded.");
+    expect(await calendar().getByRole("grid").count()).toBe(0);
   });
 });

@@ -4,20 +4,26 @@ import { Tabs, TabsContent, TabsList, TabsTrigger } from "../widgets/tabs";
 import { ClearAllButton } from "./clear-all-button";
 import { SettingsButton } from "./settings/settings-button";
 import { TasksView } from "./tasks/tasks-view";
+import { loadMonthCalendar } from "./tasks/month-calendar-loader";
 import { ThemeSwitch } from "./theme-switch";
 
-// Analytics carries the charting library, kept out of the start: it loads once the window has
-// settled after start, or sooner when the user heads for the section (pointer over or focus on
-// its tab), so its first opening draws at once.
+// Analytics carries the charting library and the date selector's calendar the date-picker kit,
+// both kept out of the start: they load once the window has settled after start, or sooner when
+// the user heads for them (pointer over or focus on the tab or the calendar button), so their
+// first opening draws at once.
 const loadAnalytics = () => import("./analytics/analytics-view");
 const AnalyticsView = lazy(loadAnalytics);
 const preloadAnalytics = () => void loadAnalytics();
 /** After the popup's page has loaded too, which starts once this window has drawn. */
-const ANALYTICS_PRELOAD_DELAY_MS = 2000;
+const PRELOAD_DELAY_MS = 2000;
 
 export function MainLayout() {
   useEffect(() => {
-    const timer = setTimeout(preloadAnalytics, ANALYTICS_PRELOAD_DELAY_MS);
+    const timer = setTimeout(() => {
+      // A failure here is met again, and shown, where the code is opened.
+      void loadMonthCalendar().catch(() => {});
+      preloadAnalytics();
+    }, PRELOAD_DELAY_MS);
     return () => clearTimeout(timer);
   }, []);
   return (

@@ -6,7 +6,14 @@ import { Button } from "../../widgets/button";
 import { Popover, PopoverContent, PopoverTrigger } from "../../widgets/popover";
 import { ToggleGroup, ToggleGroupItem } from "../../widgets/toggle-group";
 import { firstOfMonth } from "./calendar-month";
-import { MonthCalendar } from "./month-calendar";
+import {
+  loadedMonthCalendar,
+  loadMonthCalendar,
+  type MonthCalendarView,
+} from "./month-calendar-loader";
+
+// A failed preload is tried again, and shown, when the calendar is opened.
+const preloadMonthCalendar = () => void loadMonthCalendar().catch(() => {});
 
 interface DateSelectorProps {
   selectedDate: string;
@@ -15,6 +22,8 @@ interface DateSelectorProps {
 
 export function DateSelector({ selectedDate, onSelectDate }: DateSelectorProps) {
   const [isOpen, setIsOpen] = useState(false);
+  const [Calendar, setCalendar] = useState<MonthCalendarView | null>(loadedMonthCalendar);
+  const [loadFailed, setLoadFailed] = useState(false);
   const [viewMonth, setViewMonth] = useState(() => firstOfMonth(parseDateKey(selectedDate)));
   const wrapperRef = useRef<HTMLDivElement>(null);
   const calendarRef = useRef<HTMLDivElement>(null);
@@ -25,6 +34,28 @@ export function DateSelector({ selectedDate, onSelectDate }: DateSelectorProps) 
   const yesterdayKey = getYesterdayKey(dayStart);
   const isOtherDate = selectedDate !== todayKey && selectedDate !== yesterdayKey;
   const pressed = isOtherDate ? null : selectedDate;
+
+  // The popover opens once the calendar is there, so its focus lands on a day, never on a
+  // placeholder. The load is usually done by then (see MainLayout).
+  const openCalendar = () => {
+    setViewMonth(firstOfMonth(parseDateKey(selectedDate)));
+    if (Calendar) {
+      setIsOpen(true);
+      return;
+    }
+    loadMonthCalendar().then(
+      (loadedCalendar) => {
+        setLoadFailed(false);
+        setCalendar(() => loadedCalendar);
+        setIsOpen(true);
+      },
+      (error: unknown) => {
+        console.error("The calendar could not be loaded", error);
+        setLoadFailed(true);
+        setIsOpen(true);
+      },
+    );
+  };
 
   const selectKey = (key: string) => {
     onSelectDate(key);
@@ -60,12 +91,14 @@ export function DateSelector({ selectedDate, onSelectDate }: DateSelectorProps) 
             details.cancel();
             return;
           }
-          if (open) setViewMonth(firstOfMonth(parseDateKey(selectedDate)));
-          setIsOpen(open);
+          if (open) openCalendar();
+          else setIsOpen(false);
         }}
       >
         <PopoverTrigger
           render={<Button size="sm" variant={isOtherDate ? "secondary" : "outline"} />}
+          onPointerEnter={preloadMonthCalendar}
+          onFocus={preloadMonthCalendar}
           aria-label="Choose date from calendar"
         >
           <CalendarIcon aria-hidden="true" className="size-3.5" />
@@ -84,13 +117,20 @@ export function DateSelector({ selectedDate, onSelectDate }: DateSelectorProps) 
           className="w-64 gap-0 rounded-xl border border-border p-3 shadow-lg ring-0"
         >
           <div ref={calendarRef}>
-            <MonthCalendar
-              viewMonth={viewMonth}
-              selectedDate={selectedDate}
-              todayKey={todayKey}
-              onChangeMonth={setViewMonth}
-              onSelectDay={(day) => selectKey(toDateKey(day))}
-            />
+            {loadFailed && !Calendar && (
+              <p role="alert" className="text-xs text-destructive">
+                The calendar could not be loaded.
+              </p>
+            )}
+            {Calendar && (
+              <Calendar
+                viewMonth={viewMonth}
+                selectedDate={selectedDate}
+                todayKey={todayKey}
+                onChangeMonth={setViewMonth}
+                onSelectDay={(day) => selectKey(toDateKey(day))}
+              />
+            )}
           </div>
         </PopoverContent>
       </Popover>
