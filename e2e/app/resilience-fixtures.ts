@@ -74,11 +74,16 @@ export function storageFile(desktop: Desktop): string {
   return join(desktop.home, ".local/share/norva/localstorage/norva_localhost_0.localstorage");
 }
 
-/** Runs SQL on the storage file, on standard input (a long value outgrows one argument). */
+/**
+ * Runs SQL on the storage file, on standard input (a long value outgrows one argument). WebKit's
+ * storage process can outlive a stopped Norva by a moment and still hold the file's lock, which
+ * sqlite3 then waits out.
+ */
 export function storageSql(desktop: Desktop, statements: string): string {
   mkdirSync(join(storageFile(desktop), ".."), { recursive: true });
   return execFileSync("sqlite3", [storageFile(desktop)], {
     input:
+      ".timeout 10000\n" +
       "CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, " +
       "value BLOB NOT NULL ON CONFLICT FAIL);" +
       statements,

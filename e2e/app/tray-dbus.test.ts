@@ -122,14 +122,14 @@ describe("the tray item on D-Bus", () => {
     await sni(app, "org.kde.StatusNotifierItem.Activate", "600", "10");
     await waitFor("the popup to hide", async () => !(await popup(app)).mapped);
 
-    // Near the right edge the popup keeps 8 px from it: 1280 - 320 - 8. Once in many runs
-    // openbox reported the window mapped where it was last shown before it had taken the
-    // move made ahead of the show, so this waits for the place.
+    // Near the right edge the popup keeps 8 px from it: 1280 - 320 - 8. The window manager
+    // may map it where it last was for a moment before it takes the new place.
     await sni(app, "org.kde.StatusNotifierItem.Activate", "1275", "10");
     shown = await waitFor("the popup at the right edge", async () => {
       const g = await popup(app);
-      if (g.mapped && g.x !== 952) throw new Error(`mapped at ${g.x}, ${g.y}`);
-      return g.mapped && g;
+      if (!g.mapped) throw new Error("not mapped");
+      if (g.x !== 952) throw new Error(`mapped at ${g.x}, ${g.y}`);
+      return g;
     });
     expect([shown.x, shown.y]).toEqual([952, 14]);
   });

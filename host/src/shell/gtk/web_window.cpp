@@ -1,6 +1,7 @@
 #include "shell/gtk/web_window.h"
 
 #include <cmath>
+#include <utility>
 
 #include "shell/common/bridge_message.h"
 #include "shell/common/page_event.h"
@@ -115,6 +116,7 @@ WebWindow::WebWindow(GtkApplication* app, const WindowDefinition& definition,
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_map_event), this);
 
   // A see-through window's page draws its panel with clear corners, which come out opaque
   // where no compositor runs, or stops running later. The page is told, at each load and at
@@ -291,9 +293,22 @@ std::optional<std::optional<Monitor>> WebWindow::current_monitor() const {
 bool WebWindow::set_outer_position(Position physical) {
   if (!window_) return false;
   const double scale = std::max(1, gtk_widget_get_scale_factor(window_));
-  gtk_window_move(GTK_WINDOW(window_), static_cast<gint>(std::lround(physical.x / scale)),
-                  static_cast<gint>(std::lround(physical.y / scale)));
+  const GdkPoint place{static_cast<gint>(std::lround(physical.x / scale)),
+                       static_cast<gint>(std::lround(physical.y / scale))};
+  gtk_window_move(GTK_WINDOW(window_), place.x, place.y);
+  if (!gtk_widget_get_mapped(window_)) place_on_map_ = place;
   return true;
+}
+
+// A window shown soon after it was hidden has come up where it last was, not at the place
+// asked for while it was hidden (seen under openbox, now and then). Asked again once the window
+// manager has mapped it, the new place wins.
+gboolean WebWindow::on_map_event(GtkWidget* widget, GdkEvent*, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  if (auto place = std::exchange(window->place_on_map_, std::nullopt)) {
+    gtk_window_move(GTK_WINDOW(widget), place->x, place->y);
+  }
+  return FALSE;
 }
 
 bool WebWindow::deliver_event(std::string_view name, const nlohmann::json& payload) {

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "shell/gtk/gobject_ptr.h"
@@ -70,6 +71,7 @@ class WebWindow final : public Window {
   static gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer self);
   // Tells a see-through window's page whether it is see-through now (see the constructor).
   void tell_page_compositing();
   static gboolean on_web_process_terminated(WebKitWebView* view,
@@ -84,6 +86,8 @@ class WebWindow final : public Window {
   bool page_wanted_ = false;  // loaded at start, or asked for by load_page()
   bool page_loading_ = false;
   std::string page_address_;  // empty until set_page_address
+  // A place asked for while hidden, asked for again once the window manager has mapped it.
+  std::optional<GdkPoint> place_on_map_;
   // Kept to disconnect from: the view may outlive the window by a little.
   ObjectRef<WebKitUserContentManager> content_;
   GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list
