@@ -1,7 +1,7 @@
 // The date selector: Today/Yesterday, the month calendar and how it opens and closes.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { drawn } from "./harness";
+import { drawn, settled } from "./harness";
 import { dayKey, freshPagesEachTest, seedTasks, task, eventually } from "./tasks-fixtures";
 
 let page: Page;
@@ -171,29 +171,49 @@ describe("opening and closing", () => {
 
   // The calendar's code loads after the first drawing; a press that comes first waits for it.
   it("opens onto the selected day once its code arrives, and says so when it cannot load", async () => {
-    let release!: () => void;
-    const held = new Promise<void>((resolve) => (release = resolve));
-    let requested!: () => void;
-    const arrived = new Promise<void>((resolve) => (requested = resolve));
-    await page.route("**/month-calendar-*.js", async (route) => {
-      requested();
-      await held;
-      await route.continue();
-    });
-    await page.reload();
-    await drawn(page);
+    const code = "**/month-calendar-*.js";
+    /** Reloads with the calendar's code held back until `release`; `arrived` once asked for. */
+    const reloadHoldingCode = async () => {
+      let release!: () => void;
+      const held = new Promise<void>((resolve) => (release = resolve));
+      let requested!: () => void;
+      const arrived = new Promise<void>((resolve) => (requested = resolve));
+      await page.unroute(code);
+      await page.route(code, async (route) => {
+        requested();
+        await held;
+        await route.continue();
+      });
+      await page.reload();
+      await drawn(page);
+      return { arrived, release };
+    };
+
+    let hold = await reloadHoldingCode();
     await calendarButton().click();
-    await arrived;
+    await hold.arrived;
     expect(await calendar().count()).toBe(0);
     expect(await calendarButton().getAttribute("aria-expanded")).toBe("false");
-    release();
+    hold.release();
     await calendar().waitFor();
     await expect
       .poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label")))
       .toMatch(/^Today, .*, selected$/);
 
-    await page.unroute("**/month-calendar-*.js");
-    await page.route("**/month-calendar-*.js", (route) => route.abort());
+    // A day chosen while the code is on its way cancels the opening.
+    hold = await reloadHoldingCode();
+    await calendarButton().click();
+    await hold.arrived;
+    await segment("Yesterday").click();
+    const loaded = page.waitForResponse(code);
+    hold.release();
+    await loaded;
+    await settled(page);
+    expect(await calendar().count()).toBe(0);
+    expect(await pressed("Yesterday")).toBe(true);
+
+    await page.unroute(code);
+    await page.route(code, (route) => route.abort());
     await page.reload();
     await drawn(page);
     await calendarButton().click();

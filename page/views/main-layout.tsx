@@ -7,10 +7,10 @@ import { TasksView } from "./tasks/tasks-view";
 import { loadMonthCalendar } from "./tasks/month-calendar-loader";
 import { ThemeSwitch } from "./theme-switch";
 
-// Analytics carries the charting library and the date selector's calendar the date-picker kit,
-// both kept out of the start: they load once the window has settled after start, or sooner when
-// the user heads for them (pointer over or focus on the tab or the calendar button), so their
-// first opening draws at once.
+// Analytics (the charting library) and the date selector's calendar (the date-picker kit) stay
+// out of the start: they load once the window has settled after start, or sooner when the user
+// heads for them (pointer over or focus on the tab or the Calendar button), so that their first
+// opening draws at once.
 const loadAnalytics = () => import("./analytics/analytics-view");
 const AnalyticsView = lazy(loadAnalytics);
 const preloadAnalytics = () => void loadAnalytics();

@@ -36,31 +36,40 @@ export function DateSelector({ selectedDate, onSelectDate }: DateSelectorProps) 
   const pressed = isOtherDate ? null : selectedDate;
 
   // The popover opens once the calendar is there, so its focus lands on a day, never on a
-  // placeholder. The load is usually done by then (see MainLayout).
+  // placeholder. The load is usually done by then (see MainLayout). A choice of day made while
+  // it loads cancels the opening.
+  const openRequest = useRef(0);
   const openCalendar = () => {
     setViewMonth(firstOfMonth(parseDateKey(selectedDate)));
     if (Calendar) {
       setIsOpen(true);
       return;
     }
+    const request = ++openRequest.current;
+    const stillWanted = () => request === openRequest.current;
     loadMonthCalendar().then(
       (loadedCalendar) => {
         setLoadFailed(false);
         setCalendar(() => loadedCalendar);
-        setIsOpen(true);
+        if (stillWanted()) setIsOpen(true);
       },
       (error: unknown) => {
         console.error("The calendar could not be loaded", error);
         setLoadFailed(true);
-        setIsOpen(true);
+        if (stillWanted()) setIsOpen(true);
       },
     );
+  };
+
+  const closeCalendar = () => {
+    openRequest.current++;
+    setIsOpen(false);
   };
 
   const selectKey = (key: string) => {
     onSelectDate(key);
     setViewMonth(firstOfMonth(parseDateKey(key)));
-    setIsOpen(false);
+    closeCalendar();
   };
 
   return (
@@ -92,7 +101,7 @@ export function DateSelector({ selectedDate, onSelectDate }: DateSelectorProps) 
             return;
           }
           if (open) openCalendar();
-          else setIsOpen(false);
+          else closeCalendar();
         }}
       >
         <PopoverTrigger
