@@ -4,7 +4,7 @@ import { Tabs, TabsContent, TabsList, TabsTrigger } from "../widgets/tabs";
 import { ClearAllButton } from "./clear-all-button";
 import { SettingsButton } from "./settings/settings-button";
 import { TasksView } from "./tasks/tasks-view";
-import { loadMonthCalendar } from "./tasks/month-calendar-loader";
+import { preloadMonthCalendar } from "./tasks/month-calendar-loader";
 import { ThemeSwitch } from "./theme-switch";
 
 // Analytics (the charting library) and the date selector's calendar (the date-picker kit) stay
@@ -20,8 +20,7 @@ const PRELOAD_DELAY_MS = 2000;
 export function MainLayout() {
   useEffect(() => {
     const timer = setTimeout(() => {
-      // A failure here is met again, and shown, where the code is opened.
-      void loadMonthCalendar().catch(() => {});
+      preloadMonthCalendar();
       preloadAnalytics();
     }, PRELOAD_DELAY_MS);
     return () => clearTimeout(timer);

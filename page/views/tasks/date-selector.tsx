@@ -9,11 +9,9 @@ import { firstOfMonth } from "./calendar-month";
 import {
   loadedMonthCalendar,
   loadMonthCalendar,
+  preloadMonthCalendar,
   type MonthCalendarView,
 } from "./month-calendar-loader";
-
-// A failed preload is tried again, and shown, when the calendar is opened.
-const preloadMonthCalendar = () => void loadMonthCalendar().catch(() => {});
 
 interface DateSelectorProps {
   selectedDate: string;

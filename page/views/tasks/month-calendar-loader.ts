@@ -24,3 +24,8 @@ export function loadMonthCalendar(): Promise<MonthCalendarView> {
 export function loadedMonthCalendar(): MonthCalendarView | null {
   return loaded;
 }
+
+/** Starts the load ahead of use; a failure is met again, and shown, when the calendar opens. */
+export function preloadMonthCalendar(): void {
+  loadMonthCalendar().catch(() => {});
+}
