@@ -118,7 +118,10 @@ async function expectRefusal(): Promise<string> {
   const running = app;
   const dialog = await waitFor("the error dialog", async () => {
     try {
-      return (await desktop.x("xdotool", ["search", "--name", DIALOG_TITLE])).trim().split("\n")[0];
+      // Only a mapped dialog can be activated: one found between its realizing and its mapping
+      // would leave `windowactivate --sync` waiting for ever.
+      const found = await desktop.x("xdotool", ["search", "--onlyvisible", "--name", DIALOG_TITLE]);
+      return found.trim().split("\n")[0];
     } catch {
       return false; // not mapped yet
     }

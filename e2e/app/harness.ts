@@ -11,6 +11,7 @@ import { promisify } from "node:util";
 import { afterAll, afterEach, beforeAll } from "vitest";
 
 const run = promisify(execFile);
+const X_COMMAND_LIMIT_MS = 20_000;
 
 export const BUILD_DIR =
   process.env.NORVA_BUILD_DIR ?? resolve(import.meta.dirname, "../../build/host");
@@ -194,7 +195,21 @@ export async function startDesktop(): Promise<Desktop> {
     const wm = track(spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" }));
     owned.push(wm);
 
-    const x = async (command: string, args: string[]) => (await run(command, args, { env })).stdout;
+    // A time limit turns a command that waits for ever (say, `xdotool --sync` on a window that
+    // never becomes active) into an error that names it, instead of a test's time-out.
+    const x = async (command: string, args: string[]) => {
+      try {
+        return (await run(command, args, { env, timeout: X_COMMAND_LIMIT_MS })).stdout;
+      } catch (error) {
+        if ((error as { killed?: boolean }).killed) {
+          throw new Error(
+            `${command} ${args.join(" ")} did not end within ${X_COMMAND_LIMIT_MS} ms`,
+            { cause: error },
+          );
+        }
+        throw error;
+      }
+    };
     // openbox is ready once it owns the root window's supporting-WM property.
     await waitFor("openbox", async () =>
       (await x("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"])).includes("window id"),
