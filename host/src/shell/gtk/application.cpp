@@ -294,6 +294,25 @@ class GtkShell final : public Shell {
     g_unix_signal_add(SIGTERM, on_terminate_signal, this);
     g_unix_signal_add(SIGINT, on_terminate_signal, this);
 
+    // No page loads before the filter that keeps it off the network is in place. Asked for
+    // first: the store reads it on a thread of its own while the web context and windows are
+    // made, and its answer comes once the event loop runs.
+    load_content_filter(options_, [this](std::variant<ContentFilterPtr, Error> compiled) {
+      if (auto* error = std::get_if<Error>(&compiled)) {
+        std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(options_.product_name.size()),
+                     options_.product_name.data(), error->message.c_str());
+        exit_now(EXIT_FAILURE);
+      }
+      if (!running_) return;
+      const auto& filter = std::get<ContentFilterPtr>(compiled);
+      const std::string origin(options_.page_origin);
+      for (std::size_t i = 0; i < windows_.size(); ++i) {
+        windows_[i]->add_content_filter(filter.get());
+        windows_[i]->set_page_address(origin + "/" + std::string(options_.windows[i].page));
+      }
+      // The host's set-up (the tray item among it) runs while the web process starts.
+      set_up_host();
+    });
     set_default_window_icon(options_.window_icon);
     context_ = create_web_context(options_);
     if (options_.automation) enable_automation();
@@ -324,29 +343,15 @@ class GtkShell final : public Shell {
       if (definition.opens_at_tray) watch_popup(window->widget());
       windows_.push_back(std::move(window));
     }
-    // No page loads before the filter that keeps it off the network is in place.
-    load_content_filter(options_, [this](std::variant<ContentFilterPtr, Error> compiled) {
-      if (auto* error = std::get_if<Error>(&compiled)) {
-        std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(options_.product_name.size()),
-                     options_.product_name.data(), error->message.c_str());
-        exit_now(EXIT_FAILURE);
-      }
-      if (!running_) return;
-      const auto& filter = std::get<ContentFilterPtr>(compiled);
-      const std::string origin(options_.page_origin);
-      for (std::size_t i = 0; i < windows_.size(); ++i) {
-        windows_[i]->add_content_filter(filter.get());
-        windows_[i]->set_page_address(origin + "/" + std::string(options_.windows[i].page));
-      }
-    });
+  }
 
-    if (hooks_.setup) {
-      if (auto error = hooks_.setup(*this)) {
-        std::fprintf(stderr, "%.*s: set-up failed: %s\n",
-                     static_cast<int>(options_.product_name.size()), options_.product_name.data(),
-                     error->message.c_str());
-        exit_now(EXIT_FAILURE);
-      }
+  void set_up_host() {
+    if (!hooks_.setup) return;
+    if (auto error = hooks_.setup(*this)) {
+      std::fprintf(stderr, "%.*s: set-up failed: %s\n",
+                   static_cast<int>(options_.product_name.size()), options_.product_name.data(),
+                   error->message.c_str());
+      exit_now(EXIT_FAILURE);
     }
   }
 
