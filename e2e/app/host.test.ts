@@ -4,6 +4,7 @@ import { spawnSync } from "node:child_process";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import {
+  bothPagesRendered,
   desktopForFile,
   NORVA,
   waitFor,
@@ -104,6 +105,26 @@ describe("the program", () => {
       return popupOrigin !== undefined;
     });
     expect(popupOrigin).toBeGreaterThanOrEqual(mainTimes.origin + mainTimes.loaded);
+  });
+
+  // The engine's first painting of a page is slow: done while the popup is hidden, it does not
+  // fall on the first click. After it the page rests, hidden, as any hidden window's does.
+  it("paints the popup's page before its first show, then lets it rest hidden", async () => {
+    const app = await launch({ automation: true });
+    await bothPagesRendered(app);
+    for (const handle of await app.driver!.handles()) {
+      await app.driver!.switchTo(handle);
+      if ((await app.driver!.url()).includes("mode=popup")) break;
+    }
+    const state = await waitFor("the popup's page to be painted and hidden", async () => {
+      const seen = await app.driver!.execute<{ painted: string[]; visibility: string }>(
+        `return { painted: performance.getEntriesByType("paint").map((entry) => entry.name),
+                  visibility: document.visibilityState };`,
+      );
+      return seen.painted.length > 0 && seen.visibility === "hidden" && seen;
+    });
+    expect(state.painted).toContain("first-contentful-paint");
+    expect(await windowByRole(desktop, app.pid, "popup")).toMatchObject({ mapped: false });
   });
 
   it("renders the embedded page in both windows from one secure origin", async () => {

@@ -47,6 +47,7 @@ class FakeWindow final : public shell::Window {
     return record("event");
   }
   bool load_page() override { return record("load_page"); }
+  bool first_view_drawn() override { return record("first_view_drawn"); }
   bool set_background(shell::Rgb colour) override {
     if (!fail) background = colour;
     return record("background");

@@ -28,6 +28,8 @@ TEST(StartUp, TheShellCreatesMainHiddenAndLeavesThePopupsPageForLater) {
   for (const auto& window : windows) {
     EXPECT_FALSE(window.visible) << window.label;
     EXPECT_EQ(window.load_at_start, window.label != config::popup_window) << window.label;
+    // Only the popup waits hidden for a click that must be answered at once.
+    EXPECT_EQ(window.drawn_while_hidden, window.label == config::popup_window) << window.label;
   }
 }
 
@@ -43,8 +45,8 @@ TEST(StartUp, MainAppearsWhenItsPageHasDrawnThenThePopupLoads) {
   const auto answer = drawn(start_up, world, "main", {{"background", "#0A0a0b"}});
   ASSERT_TRUE(std::holds_alternative<json>(answer));
   EXPECT_TRUE(std::get<json>(answer).is_null());
-  EXPECT_EQ(world.shell.log,
-            (Log{"main.background", "main.show", "main.focus", "popup.load_page"}));
+  EXPECT_EQ(world.shell.log, (Log{"main.background", "main.first_view_drawn", "main.show",
+                                  "main.focus", "popup.load_page"}));
   EXPECT_EQ(world.main.background, (shell::Rgb{0x0a, 0x0a, 0x0b}));
 
   // Later reports (a change of theme, a page loaded again) only change the colour, and the
@@ -53,21 +55,22 @@ TEST(StartUp, MainAppearsWhenItsPageHasDrawnThenThePopupLoads) {
   world.shell.log.clear();
   drawn(start_up, world, "main", {{"background", "#ffffff"}});
   world.shell.timers.at(0)();
-  EXPECT_EQ(world.shell.log, Log{"main.background"});
+  EXPECT_EQ(world.shell.log, (Log{"main.background", "main.first_view_drawn"}));
 }
 
 TEST(StartUp, AStartAtLoginKeepsMainHiddenButStillLoadsThePopup) {
   World world;
   StartUp start_up(false);
   drawn(start_up, world, "main");
-  EXPECT_EQ(world.shell.log, Log{"popup.load_page"});
+  EXPECT_EQ(world.shell.log, (Log{"main.first_view_drawn", "popup.load_page"}));
 }
 
+// The popup's report lets its window stop drawing off screen; main stays as it is.
 TEST(StartUp, ThePopupsReportDoesNotShowMain) {
   World world;
   StartUp start_up(true);
   drawn(start_up, world, "popup", {{"background", "#123456"}});
-  EXPECT_EQ(world.shell.log, Log{"popup.background"});
+  EXPECT_EQ(world.shell.log, (Log{"popup.background", "popup.first_view_drawn"}));
 }
 
 // A page that never reports (its script failed) does not keep main away for good.
@@ -81,7 +84,7 @@ TEST(StartUp, WithoutAReportMainAppearsAfterTheFallbackDelay) {
 
   world.shell.log.clear();
   drawn(start_up, world, "main");
-  EXPECT_EQ(world.shell.log, Log{});
+  EXPECT_EQ(world.shell.log, Log{"main.first_view_drawn"});
 }
 
 // The user opened the popup from the tray before main's page drew: it stays open in front.
@@ -90,7 +93,7 @@ TEST(StartUp, MainOpensBehindAPopupOpenedMeanwhile) {
   world.popup.visible = true;
   StartUp start_up(true);
   drawn(start_up, world, "main");
-  EXPECT_EQ(world.shell.log, (Log{"main.show_behind", "popup.load_page"}));
+  EXPECT_EQ(world.shell.log, (Log{"main.first_view_drawn", "main.show_behind", "popup.load_page"}));
 }
 
 // Opened by the user first (a second start, the tray menu): not shown and focused twice.
@@ -99,7 +102,7 @@ TEST(StartUp, MainAlreadyShownIsLeftAlone) {
   world.main.visible = true;
   StartUp start_up(true);
   drawn(start_up, world, "main");
-  EXPECT_EQ(world.shell.log, Log{"popup.load_page"});
+  EXPECT_EQ(world.shell.log, (Log{"main.first_view_drawn", "popup.load_page"}));
 }
 
 TEST(StartUp, RefusesABackgroundThatIsNotAColourAndChangesNothing) {

@@ -10,7 +10,12 @@ std::vector<shell::WindowDefinition> StartUp::windows() {
   std::vector<shell::WindowDefinition> windows(config::windows.begin(), config::windows.end());
   for (auto& window : windows) {
     if (window.label == config::main_window) window.visible = false;
-    if (window.label == config::popup_window) window.load_at_start = false;
+    if (window.label == config::popup_window) {
+      window.load_at_start = false;
+      // Its first show answers a click on the tray item, so it must not pay for the page's
+      // first drawing.
+      window.drawn_while_hidden = true;
+    }
   }
   return windows;
 }
@@ -31,6 +36,7 @@ shell::CommandResult StartUp::page_drawn(shell::Shell& shell, std::string_view w
   }
   auto* drawn = shell.window(window);
   if (drawn && background) drawn->set_background(*background);
+  if (drawn) drawn->first_view_drawn();
   if (window == config::main_window) finish(shell);
   return nlohmann::json(nullptr);
 }

@@ -81,6 +81,10 @@ class Window {
   // What the window shows where its page has not drawn (while it first appears, or grows);
   // a see-through window stays clear.
   virtual bool set_background(Rgb colour) = 0;
+  // The page has drawn its first view. A window drawn off screen while hidden (see
+  // WindowDefinition::drawn_while_hidden) stops drawing there once the engine has painted that
+  // view, and like any hidden window draws nothing until shown; later calls do nothing.
+  virtual bool first_view_drawn() = 0;
 };
 
 // How a window looks and what it loads; the texts are constants that outlive the shell.
@@ -101,6 +105,10 @@ struct WindowDefinition {
   bool opens_at_tray = false;
   // False: the page loads on the window's first load_page(), not at start.
   bool load_at_start = true;
+  // Hidden at start and shown later: its page is drawn once off screen, until
+  // Window::first_view_drawn(), because an engine's first drawing of a page (its fonts, glyphs
+  // and paint caches) is slow and would otherwise fall on the window's first show.
+  bool drawn_while_hidden = false;
 };
 
 enum class WindowEventKind { CloseRequested, Focused };
@@ -290,7 +298,8 @@ using CommandResult = std::variant<NotHandled, nlohmann::json, CommandError, Lat
 
 // The host's rules, called by the backend on its main thread.
 struct Hooks {
-  // Once, when the event loop is ready and the windows exist; an error ends the program.
+  // Once, when the event loop runs, the windows exist and the pages that load at start are
+  // on their way; an error ends the program.
   std::function<std::optional<Error>(Shell&)> setup;
   std::function<void(Shell&, std::string_view label, WindowEvent&)> window_event;
   // `window` is the label of the window whose page called; `args` is the call's argument object

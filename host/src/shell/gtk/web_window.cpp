@@ -109,8 +109,19 @@ WebWindow::WebWindow(GtkApplication* app, const WindowDefinition& definition,
       +[](gpointer origin, GClosure*) { delete static_cast<std::string*>(origin); },
       GConnectFlags{});
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  gtk_widget_show(GTK_WIDGET(view_));
+  if (definition.drawn_while_hidden && !definition.visible) {
+    // An off-screen window counts as shown, so the engine draws the page there, at the
+    // window's size, while the real window stays hidden.
+    off_screen_ = gtk_offscreen_window_new();
+    gtk_widget_set_size_request(off_screen_, static_cast<gint>(definition.width),
+                                static_cast<gint>(definition.height));
+    gtk_container_add(GTK_CONTAINER(off_screen_), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+    gtk_widget_show(off_screen_);
+  } else {
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+  }
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
@@ -164,15 +175,16 @@ void WebWindow::destroy() {
     g_signal_handlers_disconnect_by_data(content_.get(), this);
     content_.reset();
   }
+  if (painting_) g_cancellable_cancel(painting_.get());
   if (view_) g_signal_handlers_disconnect_by_data(view_, this);
+  // The view goes with whichever window holds it.
+  if (off_screen_) gtk_widget_destroy(std::exchange(off_screen_, nullptr));
   if (window_) {
     g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(window_), this);
-    if (view_) g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
-    GtkWidget* window = std::exchange(window_, nullptr);
-    view_ = nullptr;
-    gtk_widget_destroy(window);
+    gtk_widget_destroy(std::exchange(window_, nullptr));
   }
+  view_ = nullptr;
 }
 
 void WebWindow::set_page_address(std::string address) {
@@ -213,8 +225,44 @@ gboolean WebWindow::on_web_process_terminated(WebKitWebView* view,
   return FALSE;
 }
 
+bool WebWindow::first_view_drawn() {
+  if (!view_) return false;
+  if (!off_screen_ || painting_) return true;
+  painting_ = ObjectRef<GCancellable>::adopt(g_cancellable_new());
+  // The page has drawn; the engine paints it at the next frame, and two frames later that
+  // painting is surely done. Asked in a world of its own, out of the page's reach.
+  webkit_web_view_call_async_javascript_function(
+      view_,
+      "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));", -1,
+      nullptr, "off-screen-painting", nullptr, painting_.get(), on_painted_off_screen, this);
+  return true;
+}
+
+void WebWindow::on_painted_off_screen(GObject* view, GAsyncResult* result, gpointer self) {
+  GError* failure = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                          result, &failure);
+  if (value) g_object_unref(value);
+  GErrorPtr error(failure);
+  // Cancelled: the window has gone, and `self` with it.
+  if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  // Any other failure (the page went away meanwhile) leaves nothing to wait for either.
+  static_cast<WebWindow*>(self)->bring_view_home();
+}
+
+void WebWindow::bring_view_home() {
+  if (!off_screen_ || !window_ || !view_) return;
+  // Held across the move: leaving its container would otherwise destroy it.
+  g_object_ref(view_);
+  gtk_container_remove(GTK_CONTAINER(off_screen_), GTK_WIDGET(view_));
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_object_unref(view_);
+  gtk_widget_destroy(std::exchange(off_screen_, nullptr));
+}
+
 bool WebWindow::show() {
   if (!window_) return false;
+  bring_view_home();
   gtk_widget_show(window_);
   if (GdkWindow* native = gtk_widget_get_window(window_)) gdk_window_raise(native);
   return true;
@@ -222,6 +270,7 @@ bool WebWindow::show() {
 
 bool WebWindow::show_behind() {
   if (!window_) return false;
+  bring_view_home();
   // Read when the window maps, which for a realized window happens within the show.
   gtk_window_set_focus_on_map(GTK_WINDOW(window_), FALSE);
   gtk_widget_show(window_);
@@ -345,6 +394,9 @@ gboolean WebWindow::on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self) {
 void WebWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<WebWindow*>(self);
   window->window_ = nullptr;
+  // A view still off screen has no window left to go to.
+  if (window->painting_) g_cancellable_cancel(window->painting_.get());
+  if (window->off_screen_) gtk_widget_destroy(std::exchange(window->off_screen_, nullptr));
   window->view_ = nullptr;
 }
 

@@ -65,6 +65,7 @@ class WebWindow final : public Window {
   bool deliver_event(std::string_view name, const nlohmann::json& payload) override;
   bool load_page() override;
   bool set_background(Rgb colour) override;
+  bool first_view_drawn() override;
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -74,6 +75,9 @@ class WebWindow final : public Window {
   static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer self);
   // Tells a see-through window's page whether it is see-through now (see the constructor).
   void tell_page_compositing();
+  // Moves the view from its off-screen window into its own (see first_view_drawn()).
+  void bring_view_home();
+  static void on_painted_off_screen(GObject* view, GAsyncResult* result, gpointer self);
   static gboolean on_web_process_terminated(WebKitWebView* view,
                                             WebKitWebProcessTerminationReason reason,
                                             gpointer self);
@@ -90,8 +94,13 @@ class WebWindow final : public Window {
   std::optional<GdkPoint> place_on_map_;
   // Kept to disconnect from: the view may outlive the window by a little.
   ObjectRef<WebKitUserContentManager> content_;
-  GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list
-  WebKitWebView* view_ = nullptr;  // owned by window_
+  GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list
+  // Where a window drawn while hidden has its view until the page's first view is painted;
+  // owned by GTK's toplevel list too.
+  GtkWidget* off_screen_ = nullptr;
+  // Cancels the wait for that painting when the window goes first.
+  ObjectRef<GCancellable> painting_;
+  WebKitWebView* view_ = nullptr;  // owned by window_, or by off_screen_ until it goes
 };
 
 }  // namespace norva::shell::gtk
