@@ -21,8 +21,9 @@ void loadPageView().then((view) => {
         <TasksProvider followToday={popup}>
           <MenuBarTitle />
           <PageRoot view={view} />
-          {/* The main window is the one that asks about a restore, so it is told once. */}
-          <StorageNotices askRestore={!popup} />
+          {/* The main window asks about a restore and keeps the daily backup, so each is done
+              once. */}
+          <StorageNotices askRestore={!popup} keepDailyBackup={!popup} />
           {/* Time away is asked about once, in the main window, which the host brings forward. */}
           {!popup && <AwayDialog />}
         </TasksProvider>

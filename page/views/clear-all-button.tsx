@@ -1,5 +1,6 @@
 import { Trash } from "lucide-react";
 import { useState } from "react";
+import { errorMessage } from "../error-message";
 import { useTaskList } from "../store/tasks-store";
 import {
   AlertDialog,
@@ -30,7 +31,7 @@ export function ClearAllButton() {
       },
       (error: unknown) =>
         setFailure(
-          `Nothing was cleared: Norva couldn't keep a backup first (${error instanceof Error ? error.message : String(error)}).`,
+          `Nothing was cleared: Norva couldn't keep a backup first (${errorMessage(error)}).`,
         ),
     );
   };

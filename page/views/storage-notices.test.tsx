@@ -3,6 +3,7 @@ import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { TASKS_KEY } from "../store/persistence";
 import { TasksProvider, useTaskList } from "../store/tasks-store";
+import { LAST_BACKUP_KEY } from "./settings/backups";
 import { StorageNotices } from "./storage-notices";
 
 function AddButton() {
@@ -65,6 +66,37 @@ describe("StorageNotices", () => {
     expect(screen.getByRole("status").textContent).toContain(
       "Your task list is near its storage limit (85% used).",
     );
+  });
+
+  it("says so when today's backup cannot be written, until a try writes it", async () => {
+    let refuse = true;
+    const postMessage = vi.fn(({ command }: { command: string }) =>
+      command === "write_backup" && refuse
+        ? Promise.reject(new Error("Couldn't keep a backup: No space left on device"))
+        : Promise.resolve(null),
+    );
+    window.webkit = { messageHandlers: { norva: { postMessage } } };
+    try {
+      render(
+        <TasksProvider>
+          <StorageNotices keepDailyBackup />
+        </TasksProvider>,
+      );
+      await act(async () => {});
+      expect(screen.getByRole("alert").textContent).toBe(
+        "Norva couldn't keep today's automatic backup (Couldn't keep a backup: No space left on device).Try again",
+      );
+      // The day stays unmarked, so the next try writes it.
+      expect(localStorage.getItem(LAST_BACKUP_KEY)).toBeNull();
+
+      refuse = false;
+      await userEvent.click(screen.getByRole("button", { name: "Try again" }));
+      expect(screen.queryByRole("alert")).toBeNull();
+      expect(postMessage.mock.calls.filter(([m]) => m.command === "write_backup")).toHaveLength(2);
+      expect(localStorage.getItem(LAST_BACKUP_KEY)).not.toBeNull();
+    } finally {
+      delete window.webkit;
+    }
   });
 
   it("tells once that the host restored the tasks at start", async () => {

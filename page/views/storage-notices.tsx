@@ -5,6 +5,7 @@ import { useSaveStatus } from "../store/tasks-store";
 import { isNearLimit, usedPercent } from "../store/storage-use";
 import { Button } from "../widgets/button";
 import { mergeClassNames } from "../widgets/merge-class-names";
+import { useDailyBackup } from "./settings/use-daily-backup";
 
 const noticeClasses =
   "pointer-events-auto flex items-start gap-2 rounded-lg border px-3 py-2 text-xs shadow-md";
@@ -32,17 +33,27 @@ export interface StorageNoticesProps {
   className?: string;
   /** Ask the host whether it restored the storage at this start (one window asks). */
   askRestore?: boolean;
+  /** Keep the day's automatic backup, and say when it cannot be written (one window keeps it). */
+  keepDailyBackup?: boolean;
 }
 
 /**
  * What the user must know about storing their list, shown without blocking them: a save that
- * failed (until one succeeds), a list close to the storage limit, and a restore made at start.
+ * failed (until one succeeds), a daily backup that failed (likewise), a list close to the
+ * storage limit, and a restore made at start.
  */
-export function StorageNotices({ className, askRestore = false }: StorageNoticesProps) {
+export function StorageNotices({
+  className,
+  askRestore = false,
+  keepDailyBackup = false,
+}: StorageNoticesProps) {
   const { failure, use, retrySave } = useSaveStatus();
+  const backup = useDailyBackup(keepDailyBackup);
   const [restoredFrom, dismissRestore] = useRestoredFrom(askRestore);
   const nearLimit = failure === null && use !== null && isNearLimit(use);
-  if (failure === null && !nearLimit && restoredFrom === null) return null;
+  if (failure === null && backup.failure === null && !nearLimit && restoredFrom === null) {
+    return null;
+  }
   return (
     <div
       data-slot="storage-notices"
@@ -63,6 +74,24 @@ export function StorageNotices({ className, askRestore = false }: StorageNotices
           <TriangleAlert className="mt-0.5 size-4 shrink-0 text-destructive" aria-hidden />
           <p className="flex-1">Norva can&apos;t save your changes: {failure.reason}.</p>
           <Button size="xs" variant="outline" onClick={retrySave}>
+            Try again
+          </Button>
+        </div>
+      )}
+      {backup.failure !== null && (
+        <div
+          role="alert"
+          data-slot="backup-failure-notice"
+          className={mergeClassNames(
+            noticeClasses,
+            "border-destructive/40 bg-background text-foreground",
+          )}
+        >
+          <TriangleAlert className="mt-0.5 size-4 shrink-0 text-destructive" aria-hidden />
+          <p className="flex-1">
+            Norva couldn&apos;t keep today&apos;s automatic backup ({backup.failure}).
+          </p>
+          <Button size="xs" variant="outline" onClick={backup.retry}>
             Try again
           </Button>
         </div>

@@ -1,6 +1,7 @@
 import { Download, FileUp, History, Table } from "lucide-react";
 import { useState } from "react";
 import { listBackups, openFile, readBackup, saveFile, type BackupEntry } from "../../host-commands";
+import { errorMessage } from "../../error-message";
 import { buildTimeLogCsv } from "../../store/export-csv";
 import { buildTasksExport, suggestedExportName } from "../../store/export-json";
 import { describeImport, readImport, type ImportedList } from "../../store/import-tasks";
@@ -18,8 +19,6 @@ type Status =
   | { kind: "review"; from: string; imported: ImportedList }
   | { kind: "backups"; backups: BackupEntry[] };
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
-
 /** Export, import and restore: the user's list in and out of Norva. */
 export function DataSection() {
   const { tasks, changeTasks } = useTaskList();
@@ -30,7 +29,7 @@ export function DataSection() {
     try {
       setStatus(await work());
     } catch (error) {
-      setStatus({ kind: "error", text: messageOf(error) });
+      setStatus({ kind: "error", text: errorMessage(error) });
     }
   };
 

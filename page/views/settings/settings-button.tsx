@@ -1,7 +1,6 @@
 import { Settings } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { OPEN_SETTINGS_EVENT, hasHost } from "../../host-commands";
-import { useTaskList } from "../../store/tasks-store";
 import { Button } from "../../widgets/button";
 import {
   Dialog,
@@ -12,31 +11,13 @@ import {
   DialogTitle,
 } from "../../widgets/dialog";
 import { AwaySetting } from "./away-setting";
-import { keepDailyBackup } from "./backups";
 import { DataSection } from "./data-section";
 import { StartAtLoginSetting } from "./start-at-login-setting";
-
-/** Writes the day's automatic backup once the list is loaded, and again after midnight. */
-function useDailyBackup() {
-  const { tasks } = useTaskList();
-  const latest = useRef(tasks);
-  useEffect(() => {
-    latest.current = tasks;
-  }, [tasks]);
-  useEffect(() => {
-    const keep = () => void keepDailyBackup(latest.current, Date.now()).catch(() => {});
-    keep();
-    // Hourly is plenty to catch the new day; the write itself happens once a day.
-    const timer = setInterval(keep, 60 * 60 * 1000);
-    return () => clearInterval(timer);
-  }, []);
-}
 
 /** The header's settings button and its dialog; the tray menu opens it at its data section. */
 export function SettingsButton() {
   const [open, setOpen] = useState(false);
   const dataSection = useRef<HTMLElement>(null);
-  useDailyBackup();
 
   useEffect(() => {
     const onOpen = () => {

@@ -1,0 +1,4 @@
+/** What a thrown value says, for a message shown to the user. */
+export function errorMessage(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
