@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { errorMessage } from "../../error-message";
 import { useTaskList } from "../../store/tasks-store";
-import { keepDailyBackup } from "./backups";
 
 // Hourly is plenty to catch the new day; the write itself happens once a day.
 const TRY_EVERY_MS = 60 * 60 * 1000;
@@ -27,10 +26,14 @@ export function useDailyBackup(enabled: boolean): DailyBackupStatus {
   }, [tasks]);
 
   const keep = useCallback(() => {
-    keepDailyBackup(latest.current, Date.now()).then(
-      () => setFailure(null),
-      (error: unknown) => setFailure(errorMessage(error)),
-    );
+    // Loaded when first needed: the popup, which never keeps the backup, does not load the
+    // export's code (date-fns's formatting among it) with its first script.
+    import("./backups")
+      .then(({ keepDailyBackup }) => keepDailyBackup(latest.current, Date.now()))
+      .then(
+        () => setFailure(null),
+        (error: unknown) => setFailure(errorMessage(error)),
+      );
   }, []);
 
   useEffect(() => {
