@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { TASKS_KEY } from "../store/persistence";
 import { TasksProvider, useTaskList } from "../store/tasks-store";
 import { LAST_BACKUP_KEY } from "./settings/backups";
-import { StorageNotices } from "./storage-notices";
+import { StorageNotices, type StorageNoticesProps } from "./storage-notices";
 
 function AddButton() {
   const { addTask } = useTaskList();
@@ -24,7 +24,21 @@ beforeEach(() => localStorage.setItem(TASKS_KEY, "[]"));
 afterEach(() => {
   vi.restoreAllMocks();
   localStorage.clear();
+  delete window.webkit;
 });
+
+type PostMessage = (message: { command: string }) => Promise<unknown>;
+
+/** The main window's notices, with a host that answers through `postMessage`. */
+async function renderWithHost(postMessage: PostMessage, props: StorageNoticesProps) {
+  window.webkit = { messageHandlers: { norva: { postMessage } } };
+  render(
+    <TasksProvider>
+      <StorageNotices {...props} />
+    </TasksProvider>,
+  );
+  await act(async () => {});
+}
 
 describe("StorageNotices", () => {
   it.each([
@@ -75,28 +89,18 @@ describe("StorageNotices", () => {
         ? Promise.reject(new Error("Couldn't keep a backup: No space left on device"))
         : Promise.resolve(null),
     );
-    window.webkit = { messageHandlers: { norva: { postMessage } } };
-    try {
-      render(
-        <TasksProvider>
-          <StorageNotices keepDailyBackup />
-        </TasksProvider>,
-      );
-      await act(async () => {});
-      expect(screen.getByRole("alert").textContent).toBe(
-        "Norva couldn't keep today's automatic backup (Couldn't keep a backup: No space left on device).Try again",
-      );
-      // The day stays unmarked, so the next try writes it.
-      expect(localStorage.getItem(LAST_BACKUP_KEY)).toBeNull();
+    await renderWithHost(postMessage, { keepDailyBackup: true });
+    expect(screen.getByRole("alert").textContent).toBe(
+      "Norva couldn't keep today's automatic backup (Couldn't keep a backup: No space left on device).Try again",
+    );
+    // The day stays unmarked, so the next try writes it.
+    expect(localStorage.getItem(LAST_BACKUP_KEY)).toBeNull();
 
-      refuse = false;
-      await userEvent.click(screen.getByRole("button", { name: "Try again" }));
-      expect(screen.queryByRole("alert")).toBeNull();
-      expect(postMessage.mock.calls.filter(([m]) => m.command === "write_backup")).toHaveLength(2);
-      expect(localStorage.getItem(LAST_BACKUP_KEY)).not.toBeNull();
-    } finally {
-      delete window.webkit;
-    }
+    refuse = false;
+    await userEvent.click(screen.getByRole("button", { name: "Try again" }));
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(postMessage.mock.calls.filter(([m]) => m.command === "write_backup")).toHaveLength(2);
+    expect(localStorage.getItem(LAST_BACKUP_KEY)).not.toBeNull();
   });
 
   it("tells once that the host restored the tasks at start", async () => {
@@ -104,24 +108,14 @@ describe("StorageNotices", () => {
     const postMessage = vi.fn(({ command }: { command: string }) =>
       Promise.resolve(command === "take_restore_notice" ? { restoredFrom } : null),
     );
-    window.webkit = { messageHandlers: { norva: { postMessage } } };
-    try {
-      render(
-        <TasksProvider>
-          <StorageNotices askRestore />
-        </TasksProvider>,
-      );
-      await act(async () => {});
-      expect(screen.getByRole("status").textContent).toBe(
-        "Norva restored your tasks from 15 Jun 2025, 9:30 am",
-      );
-      await userEvent.click(screen.getByRole("button", { name: "Dismiss" }));
-      expect(screen.queryByRole("status")).toBeNull();
-      expect(
-        postMessage.mock.calls.filter(([m]) => m.command === "take_restore_notice"),
-      ).toHaveLength(1);
-    } finally {
-      delete window.webkit;
-    }
+    await renderWithHost(postMessage, { askRestore: true });
+    expect(screen.getByRole("status").textContent).toBe(
+      "Norva restored your tasks from 15 Jun 2025, 9:30 am",
+    );
+    await userEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    expect(screen.queryByRole("status")).toBeNull();
+    expect(
+      postMessage.mock.calls.filter(([m]) => m.command === "take_restore_notice"),
+    ).toHaveLength(1);
   });
 });

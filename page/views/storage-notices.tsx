@@ -1,5 +1,5 @@
 import { History, TriangleAlert, X } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { takeRestoreNotice } from "../host-commands";
 import { useSaveStatus } from "../store/tasks-store";
 import { isNearLimit, usedPercent } from "../store/storage-use";
@@ -27,6 +27,34 @@ function useRestoredFrom(ask: boolean): [number | null, () => void] {
     };
   }, [ask]);
   return [restoredFrom, () => setRestoredFrom(null)];
+}
+
+/** A write that failed, said until a try succeeds, with the button that tries again. */
+function FailureNotice({
+  slot,
+  onRetry,
+  children,
+}: {
+  slot: string;
+  onRetry: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <div
+      role="alert"
+      data-slot={slot}
+      className={mergeClassNames(
+        noticeClasses,
+        "border-destructive/40 bg-background text-foreground",
+      )}
+    >
+      <TriangleAlert className="mt-0.5 size-4 shrink-0 text-destructive" aria-hidden />
+      <p className="flex-1">{children}</p>
+      <Button size="xs" variant="outline" onClick={onRetry}>
+        Try again
+      </Button>
+    </div>
+  );
 }
 
 export interface StorageNoticesProps {
@@ -63,38 +91,14 @@ export function StorageNotices({
       )}
     >
       {failure !== null && (
-        <div
-          role="alert"
-          data-slot="save-failure-notice"
-          className={mergeClassNames(
-            noticeClasses,
-            "border-destructive/40 bg-background text-foreground",
-          )}
-        >
-          <TriangleAlert className="mt-0.5 size-4 shrink-0 text-destructive" aria-hidden />
-          <p className="flex-1">Norva can&apos;t save your changes: {failure.reason}.</p>
-          <Button size="xs" variant="outline" onClick={retrySave}>
-            Try again
-          </Button>
-        </div>
+        <FailureNotice slot="save-failure-notice" onRetry={retrySave}>
+          Norva can&apos;t save your changes: {failure.reason}.
+        </FailureNotice>
       )}
       {backup.failure !== null && (
-        <div
-          role="alert"
-          data-slot="backup-failure-notice"
-          className={mergeClassNames(
-            noticeClasses,
-            "border-destructive/40 bg-background text-foreground",
-          )}
-        >
-          <TriangleAlert className="mt-0.5 size-4 shrink-0 text-destructive" aria-hidden />
-          <p className="flex-1">
-            Norva couldn&apos;t keep today&apos;s automatic backup ({backup.failure}).
-          </p>
-          <Button size="xs" variant="outline" onClick={backup.retry}>
-            Try again
-          </Button>
-        </div>
+        <FailureNotice slot="backup-failure-notice" onRetry={backup.retry}>
+          Norva couldn&apos;t keep today&apos;s automatic backup ({backup.failure}).
+        </FailureNotice>
       )}
       {restoredFrom !== null && (
         <div

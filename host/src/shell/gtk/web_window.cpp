@@ -115,13 +115,10 @@ WebWindow::WebWindow(GtkApplication* app, const WindowDefinition& definition,
     off_screen_ = gtk_offscreen_window_new();
     gtk_widget_set_size_request(off_screen_, static_cast<gint>(definition.width),
                                 static_cast<gint>(definition.height));
-    gtk_container_add(GTK_CONTAINER(off_screen_), GTK_WIDGET(view_));
-    gtk_widget_show(GTK_WIDGET(view_));
-    gtk_widget_show(off_screen_);
-  } else {
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    gtk_widget_show(GTK_WIDGET(view_));
   }
+  gtk_container_add(GTK_CONTAINER(off_screen_ ? off_screen_ : window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  if (off_screen_) gtk_widget_show(off_screen_);
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
