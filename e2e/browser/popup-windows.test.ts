@@ -9,6 +9,7 @@ import {
   storedTasks,
   task,
   eventually,
+  pendingRowsMovable,
 } from "./tasks-fixtures";
 import { drawn } from "./harness";
 
@@ -162,6 +163,7 @@ describe("changes travel between the windows", () => {
   });
 
   it("reordering in the main window reorders the popup", async () => {
+    await pendingRowsMovable(main);
     const gamma = main
       .getByRole("list", { name: "Pending tasks" })
       .getByRole("listitem")

@@ -12,6 +12,7 @@ import {
   storedTasks,
   task,
   type StoredTask,
+  pendingRowsMovable,
 } from "./tasks-fixtures";
 
 const ROUNDS = 25;
@@ -100,6 +101,7 @@ async function operate(
       await button("Yes, Delete").click(options);
       break;
     case "reorder": {
+      await pendingRowsMovable(page);
       const row = page
         .getByRole("list", { name: listOf.main })
         .getByRole("listitem")

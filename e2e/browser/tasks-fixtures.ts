@@ -56,6 +56,18 @@ export async function rowNames(page: Page, listLabel: string): Promise<string[]>
     .allTextContents();
 }
 
+/**
+ * Waits until the pending list's rows can be moved: they are drawn still at first and take up
+ * dragging and keyboard reordering, and say so to a screen reader, a moment later.
+ */
+export async function pendingRowsMovable(page: Page): Promise<void> {
+  await page
+    .getByRole("list", { name: "Pending tasks" })
+    .locator("[data-slot=task-row][aria-describedby]")
+    .first()
+    .waitFor();
+}
+
 /** Polls until the value matches; generous because row movements need frames on a busy machine. */
 export const eventually = <T>(read: () => Promise<T>) => expect.poll(read, { timeout: 10_000 });
 

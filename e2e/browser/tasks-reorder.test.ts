@@ -9,8 +9,9 @@ import {
   seedTasks,
   storedNames,
   task,
+  pendingRowsMovable,
 } from "./tasks-fixtures";
-import { settled } from "./harness";
+import { drawn, settled } from "./harness";
 
 let page: Page;
 let openPage: (path: string) => Promise<Page>;
@@ -26,7 +27,7 @@ freshPagesEachTest(async (open) => {
     task("Gamma"),
     task("Delta"),
   ]);
-  await page.getByRole("list", { name: "Pending tasks" }).waitFor();
+  await pendingRowsMovable(page);
 });
 
 const PENDING = "Pending tasks";
@@ -221,5 +222,46 @@ describe("a row that leaves while it is held", () => {
     await completeFromOtherWindow("Beta");
     await drop();
     await eventually(() => rowNames(page, PENDING)).toEqual(["Alpha", "Gamma", "Delta"]);
+  });
+});
+
+describe("before the rows can move", () => {
+  it("draws the rows first, and keeps a rename being typed when their movement arrives", async () => {
+    // Hold back the animation kit's script until the rename is under way.
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    let asked!: () => void;
+    const requested = new Promise<void>((resolve) => (asked = resolve));
+    await page.route(/moving-row-frames-[^/]*\.js$/, async (route) => {
+      asked();
+      await held;
+      await route.continue();
+    });
+    await page.reload();
+    await drawn(page);
+    expect(await rowNames(page, PENDING)).toEqual(["Alpha", "Beta", "Gamma", "Delta"]);
+    await requested;
+
+    await page.getByRole("button", { name: "Rename Alpha" }).click();
+    const input = page.getByRole("textbox", { name: "New name for Alpha" });
+    await input.fill("Alphabet");
+    const loaded = page.waitForResponse(/moving-row-frames-[^/]*\.js$/);
+    release();
+    await loaded;
+    await settled(page);
+    await settled(page);
+    expect(await input.inputValue()).toBe("Alphabet");
+    expect(await input.evaluate((el) => el === document.activeElement)).toBe(true);
+
+    await input.press("Enter");
+    expect(await storedNames(page, todaysPending)).toEqual(["Alphabet", "Beta", "Gamma", "Delta"]);
+    // Once the focus leaves the list, its rows can be moved.
+    await page.getByRole("textbox", { name: "Task name" }).focus();
+    await pendingRowsMovable(page);
+    await row("Beta").focus();
+    await page.keyboard.press("Space");
+    await page.keyboard.press("Home");
+    await page.keyboard.press("Space");
+    await eventually(storedOrder).toEqual(["Beta", "Alphabet", "Gamma", "Delta"]);
   });
 });

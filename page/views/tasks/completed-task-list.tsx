@@ -1,5 +1,6 @@
-import { AnimatePresence } from "motion/react";
+import { useRef } from "react";
 import type { Task, TaskResult } from "../../store/task";
+import { RowFramesContext, useRowFrames } from "./row-frames";
 import { TaskRow } from "./task-row";
 
 interface CompletedTaskListProps {
@@ -11,13 +12,15 @@ interface CompletedTaskListProps {
 
 /** The day's finished tasks: no timer button, no handle, no reordering. */
 export function CompletedTaskList({ tasks, ...rowHandlers }: CompletedTaskListProps) {
+  const listRef = useRef<HTMLUListElement>(null);
+  const frames = useRowFrames(listRef);
   return (
-    <ul aria-label="Completed tasks" className="flex flex-col gap-2">
-      <AnimatePresence initial={false}>
+    <RowFramesContext value={frames}>
+      <frames.CompletedList ref={listRef} label="Completed tasks" className="flex flex-col gap-2">
         {tasks.map((task) => (
           <TaskRow key={task.id} task={task} {...rowHandlers} />
         ))}
-      </AnimatePresence>
-    </ul>
+      </frames.CompletedList>
+    </RowFramesContext>
   );
 }

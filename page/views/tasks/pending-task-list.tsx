@@ -1,7 +1,7 @@
-import { AnimatePresence, Reorder } from "motion/react";
-import { useId } from "react";
+import { useId, useRef } from "react";
 import type { Task, TaskResult } from "../../store/task";
 import { REORDER_HINT, ReorderHintContext } from "./reorder-hint";
+import { RowFramesContext, useRowFrames } from "./row-frames";
 import { TaskRow } from "./task-row";
 
 interface PendingTaskListProps {
@@ -20,6 +20,8 @@ interface PendingTaskListProps {
  */
 export function PendingTaskList({ tasks, onReorder, ...rowHandlers }: PendingTaskListProps) {
   const hintId = useId();
+  const listRef = useRef<HTMLUListElement>(null);
+  const frames = useRowFrames(listRef);
   const reorder = (ids: string[]) => {
     const byId = new Map(tasks.map((task) => [task.id, task]));
     onReorder(ids.flatMap((id) => byId.get(id) ?? []));
@@ -30,19 +32,19 @@ export function PendingTaskList({ tasks, onReorder, ...rowHandlers }: PendingTas
       <p id={hintId} hidden>
         {REORDER_HINT}
       </p>
-      <Reorder.Group
-        axis="y"
-        values={tasks.map((task) => task.id)}
-        onReorder={reorder}
-        aria-label="Pending tasks"
-        className="flex flex-col gap-2"
-      >
-        <AnimatePresence initial={false}>
+      <RowFramesContext value={frames}>
+        <frames.PendingList
+          ref={listRef}
+          ids={tasks.map((task) => task.id)}
+          onReorder={reorder}
+          label="Pending tasks"
+          className="flex flex-col gap-2"
+        >
           {tasks.map((task) => (
             <TaskRow key={task.id} task={task} allowReorder {...rowHandlers} />
           ))}
-        </AnimatePresence>
-      </Reorder.Group>
+        </frames.PendingList>
+      </RowFramesContext>
     </ReorderHintContext>
   );
 }

@@ -1,14 +1,11 @@
 import { GripVertical } from "lucide-react";
-import { motion, Reorder, useDragControls, type DragControls } from "motion/react";
-import { memo, useContext, useState, type ReactNode } from "react";
+import { memo, useContext, useState } from "react";
 import type { Task, TaskResult } from "../../store/task";
 import { mergeClassNames } from "../../widgets/merge-class-names";
 import { RenameTaskForm } from "./rename-task-form";
-import { ReorderHintContext } from "./reorder-hint";
 import { TaskActions } from "./task-actions";
 import { TaskTime } from "./task-time";
-import { ROW_AT_REST, ROW_DRAGGED, ROW_ENTER, ROW_TRANSITION } from "./row-motion";
-import { useRowLeave } from "./use-row-leave";
+import { DragStartContext, RowFramesContext } from "./row-frames";
 
 interface TaskRowProps {
   task: Task;
@@ -29,7 +26,7 @@ export const TaskRow = memo(function TaskRow({
   onRequestDelete,
 }: TaskRowProps) {
   const [isRenaming, setIsRenaming] = useState(false);
-  const dragControls = useDragControls();
+  const { ReorderableRow, StaticRow } = useContext(RowFramesContext);
   const { name, completed, isRunning } = task;
 
   const content = isRenaming ? (
@@ -42,21 +39,7 @@ export const TaskRow = memo(function TaskRow({
   ) : (
     <div className="flex items-center justify-between gap-3">
       <div className="flex min-w-0 items-center gap-2.5">
-        {allowReorder && (
-          // For the pointer only: from the keyboard the row itself is picked up and moved (the
-          // list's keyboard reordering), so the handle is no tab stop and not announced.
-          <button
-            type="button"
-            tabIndex={-1}
-            aria-hidden="true"
-            title="Drag to reorder"
-            data-slot="drag-handle"
-            className="cursor-grab touch-none text-muted-foreground hover:text-foreground active:cursor-grabbing"
-            onPointerDown={(event) => dragControls.start(event)}
-          >
-            <GripVertical aria-hidden="true" className="size-4" />
-          </button>
-        )}
+        {allowReorder && <DragHandle />}
         {isRunning && (
           <span aria-hidden="true" className="size-2 shrink-0 rounded-full bg-emerald-500" />
         )}
@@ -101,7 +84,7 @@ export const TaskRow = memo(function TaskRow({
   );
 
   return allowReorder ? (
-    <ReorderableRow id={task.id} dragControls={dragControls} className={className}>
+    <ReorderableRow id={task.id} className={className}>
       {content}
     </ReorderableRow>
   ) : (
@@ -109,50 +92,21 @@ export const TaskRow = memo(function TaskRow({
   );
 });
 
-interface RowFrameProps {
-  className: string;
-  children: ReactNode;
-}
-
-// Each frame plays its own leave (useRowLeave), so it must be the component that draws the row.
-function ReorderableRow({
-  id,
-  dragControls,
-  className,
-  children,
-}: RowFrameProps & { id: string; dragControls: DragControls }) {
-  const scope = useRowLeave<HTMLLIElement>();
+// For the pointer only: from the keyboard the row itself is picked up and moved (the list's
+// keyboard reordering), so the handle is no tab stop and not announced.
+function DragHandle() {
+  const startDrag = useContext(DragStartContext);
   return (
-    <Reorder.Item
-      ref={scope}
-      value={id}
-      aria-describedby={useContext(ReorderHintContext)}
-      data-slot="task-row"
-      dragListener={false}
-      dragControls={dragControls}
-      initial={ROW_ENTER}
-      animate={ROW_AT_REST}
-      whileDrag={ROW_DRAGGED}
-      transition={ROW_TRANSITION}
-      className={className}
+    <button
+      type="button"
+      tabIndex={-1}
+      aria-hidden="true"
+      title="Drag to reorder"
+      data-slot="drag-handle"
+      className="cursor-grab touch-none text-muted-foreground hover:text-foreground active:cursor-grabbing"
+      onPointerDown={(event) => startDrag?.(event)}
     >
-      {children}
-    </Reorder.Item>
-  );
-}
-
-function StaticRow({ className, children }: RowFrameProps) {
-  const scope = useRowLeave<HTMLLIElement>();
-  return (
-    <motion.li
-      ref={scope}
-      data-slot="task-row"
-      initial={ROW_ENTER}
-      animate={ROW_AT_REST}
-      transition={ROW_TRANSITION}
-      className={className}
-    >
-      {children}
-    </motion.li>
+      <GripVertical aria-hidden="true" className="size-4" />
+    </button>
   );
 }
