@@ -238,14 +238,7 @@ export async function startDesktop(): Promise<Desktop> {
 
 /** Every X window owned by `pid`, mapped or not. */
 export async function windowsOf(desktop: Desktop, pid: number): Promise<XWindow[]> {
-  let ids: string[];
-  try {
-    ids = (await desktop.x("xdotool", ["search", "--pid", String(pid)]))
-      .split(/\s+/)
-      .filter(Boolean);
-  } catch {
-    return []; // xdotool exits 1 when nothing matches
-  }
+  const ids = await searchByPid(desktop, pid);
   const windows: XWindow[] = [];
   for (const id of ids) {
     try {
@@ -265,6 +258,25 @@ export async function windowsOf(desktop: Desktop, pid: number): Promise<XWindow[
     }
   }
   return windows;
+}
+
+/**
+ * The ids of `pid`'s windows. xdotool exits 1 both when nothing matches and when a window goes
+ * away while it walks the tree (a closing program's; Xlib reports BadWindow on stderr), so the
+ * walk is repeated on an X error rather than taken for "no windows".
+ */
+async function searchByPid(desktop: Desktop, pid: number): Promise<string[]> {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return (await desktop.x("xdotool", ["search", "--pid", String(pid)]))
+        .split(/\s+/)
+        .filter(Boolean);
+    } catch (error) {
+      const { stderr } = error as { stderr?: string };
+      if (!stderr?.includes("X Error")) return [];
+      if (attempt === 5) throw error;
+    }
+  }
 }
 
 /** What the window manager was told about a window, as xprop reads it. */

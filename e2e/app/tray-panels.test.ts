@@ -179,8 +179,16 @@ describe.each(panels)("the tray item in $name", (panel) => {
   });
 
   it("draws the icon in the panel's foreground colour", async () => {
-    const drawn = (await drawnBox(desktop, icon)) ?? icon;
-    const { min, max } = await greyRange(desktop, drawn);
+    // Behind an X11 icon the host samples the panel a moment after the icon is laid out, so
+    // the icon may first be drawn in the theme's colour.
+    const { min, max } = await waitFor(
+      "the icon in the panel's foreground colour",
+      async () => {
+        const range = await greyRange(desktop, (await drawnBox(desktop, icon)) ?? icon);
+        return (panel.dark ? (range.max ?? 0) > 0.75 : (range.min ?? 1) < 0.3) && range;
+      },
+      5000,
+    );
     if (panel.dark) expect(max).toBeGreaterThan(0.75);
     else expect(min).toBeLessThan(0.3);
     await desktop.screenshot(`tray-${panel.route}-${panel.dark ? "dark" : "light"}`);
