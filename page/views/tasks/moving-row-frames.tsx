@@ -12,8 +12,7 @@ import { DragStartContext } from "./row-frames";
 import { ROW_AT_REST, ROW_DRAGGED, ROW_ENTER, ROW_TRANSITION } from "./row-motion";
 import { useRowLeave } from "./use-row-leave";
 
-// Rows already in a list when it is drawn stand still; only later ones enter.
-
+// In both lists, rows already there when the list is drawn stand still; only later ones enter.
 function PendingList({ ref, ids, onReorder, label, className, children }: PendingListFrameProps) {
   return (
     <Reorder.Group
