@@ -22,6 +22,20 @@ describe("csvField", () => {
     ["a leading CR, defused and quoted", "\r=cmd", '"\'\r=cmd"'],
     ["a formula with a comma and quotes", '=HYPERLINK("x","y")', '"\'=HYPERLINK(""x"",""y"")"'],
     ["a formula sign not at the start", "a=b+c", "a=b+c"],
+    ["a formula after spaces", "   =HYPERLINK(1)", "'   =HYPERLINK(1)"],
+    ["a formula after a line feed, defused and quoted", "\n=cmd", '"\'\n=cmd"'],
+    ["a formula after CR LF", "\r\n+cmd", '"\'\r\n+cmd"'],
+    ["a formula after tabs and spaces", " \t -1", "' \t -1"],
+    ["a formula after a no-break space", "\u00A0@cmd", "'\u00A0@cmd"],
+    ["a formula after an ideographic space", "\u3000=cmd", "'\u3000=cmd"],
+    ["a formula after a line separator", "\u2028=cmd", "'\u2028=cmd"],
+    ["a leading full-width =", "\uFF1DSUM(A1)", "'\uFF1DSUM(A1)"],
+    ["a leading full-width +", "\uFF0B1", "'\uFF0B1"],
+    ["a leading full-width -", "\uFF0D1", "'\uFF0D1"],
+    ["a leading full-width @", "\uFF20cmd", "'\uFF20cmd"],
+    ["a full-width = after spaces", "  \uFF1Dcmd", "'  \uFF1Dcmd"],
+    ["white space before plain text", "  notes", "  notes"],
+    ["a full-width sign not at the start", "a\uFF1Db", "a\uFF1Db"],
   ])("writes %s", (_label, value, expected) => {
     expect(csvField(value)).toBe(expected);
   });

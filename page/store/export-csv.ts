@@ -4,9 +4,10 @@ import { formatLocalTimestamp } from "./export-json";
 
 export const TIME_LOG_HEADER = ["date", "task", "start", "end", "seconds", "completed"] as const;
 
-// Spreadsheets treat a cell starting with one of these as a formula (tab and CR can smuggle
-// one past a trimmed check), so such cells get a leading apostrophe, as OWASP advises.
-const FORMULA_LEAD = /^[=+\-@\t\r]/;
+// Spreadsheets treat a cell starting with one of these as a formula, and some skip leading white
+// space (any kind) or read the full-width forms as the ASCII signs when they parse a cell; such
+// cells, and those starting with a tab or CR, get a leading apostrophe, as OWASP advises.
+const FORMULA_LEAD = /^(?:[\t\r]|\s*[=+\-@\uFF1D\uFF0B\uFF0D\uFF20])/;
 const NEEDS_QUOTES = /[",\r\n]/;
 
 /** One CSV field: formula-leading text is defused, then RFC 4180 quoting where needed. */
