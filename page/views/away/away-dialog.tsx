@@ -56,20 +56,33 @@ function useAwayQuestion() {
     return () => window.removeEventListener(AWAY_EVENT, onAway);
   }, []);
 
+  // A discard that found no time to take off (the list changed under the question), said
+  // instead of passing in silence.
+  const [nothingDiscarded, setNothingDiscarded] = useState<AwayQuestion | null>(null);
+
   const answer = useCallback(
     (choice: AwayAnswer) => {
       const open = openQuestion.current;
       if (open === null) return;
       openQuestion.current = null;
       setQuestion(null);
-      // The answer is applied to the list as stored, with the instant the absence began.
+      if (choice === "keep") return;
+      // The answer is applied to the list as stored, with the instant the absence began. What
+      // it took off is read from its first application; a later one (after a failed save)
+      // applies the same answer again.
       const now = Date.now();
-      changeTasks((list) => answerAway(list, open.taskId, open.since, now, choice));
+      let discardedMs: number | undefined;
+      changeTasks((list) => {
+        const outcome = answerAway(list, open, now, choice);
+        discardedMs ??= outcome.discardedMs;
+        return outcome.tasks;
+      });
+      if (discardedMs === 0) setNothingDiscarded(open);
     },
     [changeTasks],
   );
 
-  return { question, answer };
+  return { question, answer, nothingDiscarded, dismiss: () => setNothingDiscarded(null) };
 }
 
 /**
@@ -77,38 +90,63 @@ function useAwayQuestion() {
  * runs on; Escape or closing keeps the time, so nothing is dropped without an explicit choice.
  */
 export function AwayDialog() {
-  const { question, answer } = useAwayQuestion();
+  const { question, answer, nothingDiscarded, dismiss } = useAwayQuestion();
   // The last question stays drawn while the dialog animates out.
   const [shown, setShown] = useState<AwayQuestion | null>(null);
   if (question !== null && question !== shown) setShown(question);
+  const [told, setTold] = useState<AwayQuestion | null>(null);
+  if (nothingDiscarded !== null && nothingDiscarded !== told) setTold(nothingDiscarded);
 
   return (
-    <AlertDialog
-      open={question !== null}
-      onOpenChange={(open) => {
-        if (!open) answer("keep");
-      }}
-    >
-      {shown !== null && (
-        <AlertDialogContent data-slot="away-dialog">
-          <AlertDialogHeader>
-            <AlertDialogTitle>
-              You were away for {formatAwayDuration(shown.until - shown.since)}
-            </AlertDialogTitle>
-            <AlertDialogDescription>
-              “{shown.taskName}” kept running since {clockTime.format(shown.since)}. Keep that time
-              on the task, or discard it?
-            </AlertDialogDescription>
-          </AlertDialogHeader>
-          <AlertDialogFooter>
-            <AlertDialogCancel>Keep</AlertDialogCancel>
-            <AlertDialogAction variant="outline" onClick={() => answer("discard-and-stop")}>
-              Discard and stop
-            </AlertDialogAction>
-            <AlertDialogAction onClick={() => answer("discard")}>Discard</AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      )}
-    </AlertDialog>
+    <>
+      <AlertDialog
+        open={question !== null}
+        onOpenChange={(open) => {
+          if (!open) answer("keep");
+        }}
+      >
+        {shown !== null && (
+          <AlertDialogContent data-slot="away-dialog">
+            <AlertDialogHeader>
+              <AlertDialogTitle>
+                You were away for {formatAwayDuration(shown.until - shown.since)}
+              </AlertDialogTitle>
+              <AlertDialogDescription>
+                “{shown.taskName}” kept running since {clockTime.format(shown.since)}. Keep that
+                time on the task, or discard it?
+              </AlertDialogDescription>
+            </AlertDialogHeader>
+            <AlertDialogFooter>
+              <AlertDialogCancel>Keep</AlertDialogCancel>
+              <AlertDialogAction variant="outline" onClick={() => answer("discard-and-stop")}>
+                Discard and stop
+              </AlertDialogAction>
+              <AlertDialogAction onClick={() => answer("discard")}>Discard</AlertDialogAction>
+            </AlertDialogFooter>
+          </AlertDialogContent>
+        )}
+      </AlertDialog>
+      <AlertDialog
+        open={nothingDiscarded !== null}
+        onOpenChange={(open) => {
+          if (!open) dismiss();
+        }}
+      >
+        {told !== null && (
+          <AlertDialogContent data-slot="away-nothing-discarded">
+            <AlertDialogHeader>
+              <AlertDialogTitle>No time was discarded</AlertDialogTitle>
+              <AlertDialogDescription>
+                “{told.taskName}” has no time recorded between {clockTime.format(told.since)} and{" "}
+                {clockTime.format(told.until)} any more, so there was nothing to take off.
+              </AlertDialogDescription>
+            </AlertDialogHeader>
+            <AlertDialogFooter>
+              <AlertDialogCancel>OK</AlertDialogCancel>
+            </AlertDialogFooter>
+          </AlertDialogContent>
+        )}
+      </AlertDialog>
+    </>
   );
 }
