@@ -52,6 +52,36 @@ TEST(TrayText, ShowsWhatAPanelCanDrawSafely) {
   }
 }
 
+TEST(TrayText, ALongNameIsCutButNeverTheRunningTime) {
+  const std::string ellipsis = "\u2026";
+  struct Case {
+    const char* what;
+    std::string title;
+    std::string shown;
+  };
+  // "● " + name + " · " + time: the name is what gives way.
+  const std::string dot = "\u25CF ", sep = " \u00B7 ";
+  const Case cases[] = {
+      {"fits", dot + repeat("n", 187) + sep + "00:01:02",
+       dot + repeat("n", 187) + sep + "00:01:02"},
+      {"name at the length bound", dot + repeat("n", 500) + sep + "00:41:07",
+       dot + repeat("n", 186) + ellipsis + sep + "00:41:07"},
+      {"past a day", dot + repeat("n", 500) + sep + "123:04:05",
+       dot + repeat("n", 185) + ellipsis + sep + "123:04:05"},
+      {"the name's own controls still go", dot + repeat("\n", 300) + sep + "00:00:09",
+       dot + repeat(" ", 186) + ellipsis + sep + "00:00:09"},
+      // Only a real time is kept whole; anything else is cut like any text.
+      {"not a time", repeat("x", 300) + sep + "ab:cd:ef", repeat("x", 199) + ellipsis},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = tray_text(c.title);
+    EXPECT_EQ(shown, c.shown) << c.what;
+  }
+  // The bound is characters, not bytes: at most the limit in all.
+  const std::string cut = tray_text(dot + repeat("é", 400) + sep + "10:00:00");
+  EXPECT_TRUE(cut.ends_with(sep + "10:00:00"));
+}
+
 TEST(TrayText, AHugeTitleIsCutWithoutBeingRead) {
   // Ten million characters: only the first two hundred are looked at.
   const std::string huge(10'000'000, 'y');

@@ -50,32 +50,62 @@ bool is_control(char32_t c) {
          (c >= 0x2066 && c <= 0x2069);            // bidi isolates
 }
 
-}  // namespace
-
-std::string tray_text(std::string_view title) {
+// `text` made safe, cut to at most `limit` characters with "…" as the last one when longer.
+std::string bounded(std::string_view text, std::size_t limit) {
   std::string shown;
   std::size_t characters = 0;
-  // The length of `shown` when it held kTrayTextLimit - 1 characters: where "…" goes.
+  // The length of `shown` when it held limit - 1 characters: where "…" goes.
   std::size_t cut = 0;
-  while (!title.empty()) {
-    if (characters == kTrayTextLimit) {
+  while (!text.empty()) {
+    if (characters == limit) {
       shown.resize(cut);
       shown += kEllipsis;
       return shown;
     }
-    if (characters == kTrayTextLimit - 1) cut = shown.size();
-    const Decoded next = decode(title);
+    if (characters == limit - 1) cut = shown.size();
+    const Decoded next = decode(text);
     if (!next.code_point) {
       shown += kReplacement;
     } else if (is_control(*next.code_point)) {
       shown += ' ';
     } else {
-      shown += title.substr(0, next.length);
+      shown += text.substr(0, next.length);
     }
-    title.remove_prefix(next.length);
+    text.remove_prefix(next.length);
     ++characters;
   }
   return shown;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The running time at the end of a title, " · H…H:MM:SS" (ASCII after the separator), or
+// empty when the title does not end in one.
+std::string_view time_tail(std::string_view title) {
+  constexpr std::string_view separator = " \u00B7 ";
+  const std::size_t at = title.rfind(separator);
+  if (at == std::string_view::npos) return {};
+  const std::string_view time = title.substr(at + separator.size());
+  if (time.size() < 8 || time.size() > kTimeTailLimit) return {};
+  const std::size_t n = time.size();
+  if (time[n - 3] != ':' || time[n - 6] != ':') return {};
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i != n - 3 && i != n - 6 && !is_digit(time[i])) return {};
+  }
+  return title.substr(at);
+}
+
+}  // namespace
+
+std::string tray_text(std::string_view title) {
+  // The running time is what changes every second: a long name is cut, never the time, so
+  // the label and the running icon keep moving.
+  const std::string_view tail = time_tail(title);
+  if (tail.empty()) return bounded(title, kTrayTextLimit);
+  const std::string_view head = title.substr(0, title.size() - tail.size());
+  // The tail is " · " (3 characters) and ASCII digits and colons.
+  const std::size_t tail_characters = tail.size() - 1;
+  return bounded(head, kTrayTextLimit - tail_characters) + std::string(tail);
 }
 
 }  // namespace norva
