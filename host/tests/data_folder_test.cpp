@@ -45,16 +45,22 @@ TEST(StartCopies, WhatEachStartDoes) {
 }
 
 TEST(StartCopies, OnlyTheNewestThreeStartsAreKept) {
+  using Copy = start_copies::Copy;
   struct Case {
-    std::vector<std::int64_t> taken;
+    std::vector<Copy> taken;
     std::vector<std::int64_t> dropped;
   };
   const Case cases[] = {
       {{}, {}},
-      {{7}, {}},
-      {{3, 1, 2}, {}},
-      {{1, 2, 3, 4}, {1}},
-      {{50, 10, 40, 20, 30}, {10, 20}},  // by time, not by listing order
+      {{{1, 7}}, {}},
+      {{{3, 3}, {1, 1}, {2, 2}}, {}},
+      {{{1, 1}, {2, 2}, {3, 3}, {4, 4}}, {1}},
+      // By sequence, not by listing order.
+      {{{5, 50}, {1, 10}, {4, 40}, {2, 20}, {3, 30}}, {10, 20}},
+      // Copies stamped by a clock that ran ahead are older than every later start.
+      {{{1, 9000}, {2, 9001}, {3, 9002}, {4, 100}}, {9000}},
+      // Copies from before the sequence was kept come first, ordered by time.
+      {{{0, 500}, {0, 300}, {1, 100}, {2, 200}}, {300}},
   };
   for (const auto& c : cases) EXPECT_EQ(start_copies::to_drop(c.taken), c.dropped);
 }
@@ -286,6 +292,25 @@ TEST_F(DataFolderOnDisk, ALostDatabaseComesBackFromTheNewestCopy) {
     EXPECT_EQ(start(4000).restored_from, std::nullopt);
     EXPECT_EQ(stored_tasks(copy_of(4000)), R"(["newest"])");
   }
+}
+
+TEST_F(DataFolderOnDisk, ACopyFromAClockThatRanAheadDoesNotOutliveLaterOnes) {
+  // Three starts while the clock was a day ahead, then the clock is put right.
+  const std::int64_t ahead = 86'400'000;
+  for (std::int64_t n = 1; n <= 3; ++n) {
+    write_database(live, "[\"ahead " + std::to_string(n) + "\"]");
+    start(ahead + n);
+  }
+  write_database(live, R"(["right"])");
+  start(1000);
+  // This start's copy is kept; the oldest start's is the one that went.
+  EXPECT_EQ(start_copies::list_copies(copies),
+            (std::vector<std::int64_t>{ahead + 2, ahead + 3, 1000}));
+  EXPECT_EQ(stored_tasks(copy_of(1000)), R"(["right"])");
+  // A lost database comes back from the latest start, not from the latest time stamp.
+  fs::remove(live);
+  EXPECT_EQ(start(2000).restored_from, 1000);
+  EXPECT_EQ(stored_tasks(live), R"(["right"])");
 }
 
 TEST_F(DataFolderOnDisk, ACutOffCopyIsNeitherRestoredNorKept) {

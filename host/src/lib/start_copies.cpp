@@ -14,6 +14,7 @@
 #include <set>
 #include <system_error>
 
+#include "lib/file_io.h"
 #include "lib/file_ops.h"
 
 namespace norva::start_copies {
@@ -23,6 +24,7 @@ namespace {
 
 constexpr std::string_view database_suffix = ".localstorage";
 constexpr std::string_view incoming_prefix = ".incoming-";
+constexpr std::string_view sequence_file = "sequence";
 // SQLite's companions of a database in write-ahead-log mode.
 constexpr std::array<std::string_view, 2> companions = {"-wal", "-shm"};
 
@@ -83,6 +85,26 @@ std::optional<std::int64_t> start_time(std::string_view name) {
   auto [at, error] = std::from_chars(name.data(), end, value);
   if (error != std::errc{} || at != end || name.empty() || value < 0) return std::nullopt;
   return value;
+}
+
+// A copy folder's number in the order of starts; 0 when it has none (an older copy).
+std::int64_t sequence_of(const fs::path& folder) {
+  auto read = file_io::read_start(folder / sequence_file, 32, /*follow_links=*/false);
+  const auto* text = std::get_if<std::string>(&read);
+  return text ? start_time(*text).value_or(0) : 0;
+}
+
+std::vector<Copy> copies_in(const fs::path& copies) {
+  std::vector<Copy> taken;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(copies, ec)) {
+    if (!entry.is_directory(ec)) continue;
+    if (auto ms = start_time(entry.path().filename().string())) {
+      taken.push_back({sequence_of(entry.path()), *ms});
+    }
+  }
+  std::sort(taken.begin(), taken.end());
+  return taken;
 }
 
 std::set<std::string> databases_in(const fs::path& folder) {
@@ -177,6 +199,13 @@ std::optional<std::string> take_copies(const Layout& layout, const std::vector<s
   std::error_code ec;
   fs::remove_all(incoming, ec);
   if (auto failure = file_ops::ensure_private_folder(incoming)) return failure->message;
+  const auto taken = copies_in(layout.copies);
+  const std::int64_t sequence = taken.empty() ? 1 : taken.back().sequence + 1;
+  if (auto failure = file_io::replace_contents(incoming / sequence_file, std::to_string(sequence),
+                                               /*user_only=*/true)) {
+    fs::remove_all(incoming, ec);
+    return failure->message;
+  }
   for (const auto& name : names) {
     if (auto failure = copy_database(layout.storage / name, incoming / name)) {
       fs::remove_all(incoming, ec);
@@ -188,11 +217,15 @@ std::optional<std::string> take_copies(const Layout& layout, const std::vector<s
     fs::remove_all(incoming, ec);
     return failure->message;
   }
-  for (auto old : to_drop(list_copies(layout.copies))) {
+  for (auto old : to_drop(copies_in(layout.copies))) {
     fs::remove_all(layout.copies / std::to_string(old), ec);
     if (ec) return "cannot delete an old copy: " + ec.message();
   }
   return std::nullopt;
+}
+
+std::size_t position(const std::vector<std::int64_t>& taken, std::int64_t ms) {
+  return static_cast<std::size_t>(std::find(taken.begin(), taken.end(), ms) - taken.begin());
 }
 
 // Folders of starts that were cut off while writing their copies.
@@ -219,22 +252,17 @@ Step decide(Content live, bool copy_exists) {
   return Step::Leave;
 }
 
-std::vector<std::int64_t> to_drop(std::vector<std::int64_t> taken, std::size_t keep) {
+std::vector<std::int64_t> to_drop(std::vector<Copy> taken, std::size_t keep) {
   std::sort(taken.begin(), taken.end());
-  if (taken.size() <= keep) return {};
-  taken.resize(taken.size() - keep);
-  return taken;
+  std::vector<std::int64_t> dropped;
+  for (std::size_t i = 0; i + keep < taken.size(); ++i) dropped.push_back(taken[i].taken_ms);
+  return dropped;
 }
 
 std::vector<std::int64_t> list_copies(const fs::path& copies) {
-  std::vector<std::int64_t> taken;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(copies, ec)) {
-    if (!entry.is_directory(ec)) continue;
-    if (auto ms = start_time(entry.path().filename().string())) taken.push_back(*ms);
-  }
-  std::sort(taken.begin(), taken.end());
-  return taken;
+  std::vector<std::int64_t> times;
+  for (const auto& copy : copies_in(copies)) times.push_back(copy.taken_ms);
+  return times;
 }
 
 std::variant<Content, Failure> inspect(const fs::path& database) {
@@ -293,7 +321,11 @@ std::variant<Outcome, Failure> keep_or_restore(const Layout& layout, std::int64_
         break;
       case Step::Restore:
         if (auto failure = restore(layout, name, *newest)) return *failure;
-        outcome.restored_from = std::max(outcome.restored_from.value_or(*newest), *newest);
+        // Of several databases, the notice names the copy latest in the order of starts.
+        if (!outcome.restored_from ||
+            position(taken, *newest) > position(taken, *outcome.restored_from)) {
+          outcome.restored_from = *newest;
+        }
         break;
     }
   }

@@ -38,12 +38,23 @@ enum class Step {
 
 Step decide(Content live, bool copy_exists);
 
-// The start times (epoch ms) of the copies to delete so that the newest `keep` remain.
-std::vector<std::int64_t> to_drop(std::vector<std::int64_t> taken, std::size_t keep = kept_starts);
+// One start's copy: its place in the order of starts and its start time (epoch ms, which names
+// its folder). The order is the sequence, not the time: a clock that ran ahead at one start
+// must not make that copy outlive every later one. Copies written before the sequence was kept
+// have sequence 0 and are ordered among themselves by time.
+struct Copy {
+  std::int64_t sequence = 0;
+  std::int64_t taken_ms = 0;
+  auto operator<=>(const Copy&) const = default;
+};
+
+// The start times of the copies to delete so that the newest `keep` (by sequence) remain.
+std::vector<std::int64_t> to_drop(std::vector<Copy> taken, std::size_t keep = kept_starts);
 
 struct Layout {
   std::filesystem::path storage;  // WebKit's local-storage folder
-  std::filesystem::path copies;   // one folder per start, named by its epoch ms
+  std::filesystem::path copies;   // one folder per start, named by its epoch ms, holding a
+                                  // "sequence" file with its number in the order of starts
 };
 
 struct Outcome {
@@ -66,7 +77,7 @@ std::variant<Outcome, Failure> keep_or_restore(const Layout& layout, std::int64_
 // Reads what a database holds; a failure to read it (other than its being damaged) is a Failure.
 std::variant<Content, Failure> inspect(const std::filesystem::path& database);
 
-// Start times of the complete copies, oldest first.
+// Start times of the complete copies, oldest first (by sequence).
 std::vector<std::int64_t> list_copies(const std::filesystem::path& copies);
 
 }  // namespace norva::start_copies
