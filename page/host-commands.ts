@@ -34,6 +34,17 @@ export async function takeRestoreNotice(): Promise<number | null> {
   return typeof restoredFrom === "number" && Number.isFinite(restoredFrom) ? restoredFrom : null;
 }
 
+/**
+ * Whether the host copied the storage database at this start, so the task text read now is kept
+ * outside local storage. Anything but a plain yes (no host, an older host, an odd answer) is no.
+ */
+export async function getStartCopyKept(): Promise<boolean> {
+  const answer = await invoke("get_start_copy").catch(() => null);
+  return (
+    typeof answer === "object" && answer !== null && (answer as { kept?: unknown }).kept === true
+  );
+}
+
 /** Tells the host after how many minutes away to report an absence; 0 turns reports off. */
 export const setAwayThreshold = (minutes: number) => notify("set_away_threshold", { minutes });
 
@@ -79,18 +90,40 @@ export async function openFile(filter: {
   throw unexpected("open_file");
 }
 
+/** What a before-change backup was kept before: Merge, Replace or Clear all. */
+export type BackupCause = "merge" | "replace" | "clear";
+const BACKUP_CAUSES: readonly string[] = ["merge", "replace", "clear"] satisfies BackupCause[];
+
 export interface BackupEntry {
   name: string;
+  /** The day it was written, YYYY-MM-DD. */
   date: string;
+  /** When a before-change copy was written, "HH:MM:SS"; null for the day's daily backup. */
+  time: string | null;
+  /** What a before-change copy was kept before; null for the day's daily backup. */
+  cause: BackupCause | null;
   taskCount: number | null;
 }
 
-/** Keeps `content` (a tasks export) as the backup of `date` in Norva's backup folder. */
-export async function writeBackup(date: string, content: string): Promise<void> {
-  await invoke("write_backup", { date, content });
+/**
+ * Keeps `content` (a tasks export) in Norva's backup folder. Without `cause` it is the daily
+ * backup of `date`; with one it is a copy of its own, kept before that change and stamped by the
+ * host's clock, which never replaces another backup.
+ */
+export async function writeBackup(
+  date: string,
+  content: string,
+  cause?: BackupCause,
+): Promise<void> {
+  await invoke("write_backup", cause === undefined ? { date, content } : { date, content, cause });
 }
 
-/** The automatic backups, newest first. */
+const isBackupTime = (value: unknown): value is string =>
+  typeof value === "string" && /^(?:[01]\d|2[0-3]):[0-5]\d:[0-5]\d$/.test(value);
+const isBackupCause = (value: unknown): value is BackupCause =>
+  typeof value === "string" && BACKUP_CAUSES.includes(value);
+
+/** The backups, newest first: a day's before-change copies, newest first, then its daily one. */
 export async function listBackups(): Promise<BackupEntry[]> {
   const answer = await invoke("list_backups");
   if (!isObject(answer) || !Array.isArray(answer.backups)) throw unexpected("list_backups");
@@ -100,6 +133,8 @@ export async function listBackups(): Promise<BackupEntry[]> {
           {
             name: entry.name,
             date: entry.date,
+            time: isBackupTime(entry.time) ? entry.time : null,
+            cause: isBackupCause(entry.cause) ? entry.cause : null,
             taskCount: typeof entry.taskCount === "number" ? entry.taskCount : null,
           },
         ]
@@ -107,6 +142,7 @@ export async function listBackups(): Promise<BackupEntry[]> {
   );
 }
 
+/** The text of the backup `name` (any name `listBackups` gave). */
 export async function readBackup(name: string): Promise<string> {
   const answer = await invoke("read_backup", { name });
   if (!isObject(answer) || typeof answer.content !== "string") throw unexpected("read_backup");

@@ -14,7 +14,11 @@ const DAY = "2025-06-15";
 function twoWindows(initial: Task[] | null) {
   const storage = new MemoryStorage();
   if (initial !== null) storage.setItem(TASKS_KEY, serializeTasks(initial));
-  const open = () => createListSync(storage, { now: NOW, startCopyKept: true });
+  const open = () => {
+    const sync = createListSync(storage, { now: NOW });
+    sync.startCopyKept();
+    return sync;
+  };
   return { storage, open, stored: () => parseStoredTasks(storage.getItem(TASKS_KEY) ?? "[]") };
 }
 
@@ -181,21 +185,35 @@ describe("failed saves", () => {
     expect(names(w.stored())).toEqual(["A", "New"]);
   });
 
-  it("never blocks saving on a backup that has no room when the start copy keeps the text", () => {
+  it("writes over text it cannot keep a copy of only once the host says its start copy holds it", () => {
     // A list repaired at start whose original is too big to copy aside within the quota.
     const bad = JSON.stringify([makeTask({ id: "a" }), { junk: "x".repeat(600) }]);
     const storage = new MemoryStorage();
     storage.setItem(TASKS_KEY, bad);
     storage.quotaChars = TASKS_KEY.length + bad.length + 100;
-    const withCopy = createListSync(storage, { now: NOW, startCopyKept: true });
-    expect(withCopy.read().failure).toBeNull();
-    expect(storage.getItem(TASKS_KEY)).toBe(serializeTasks([makeTask({ id: "a" })]));
-
-    storage.setItem(TASKS_KEY, bad);
-    const withoutCopy = createListSync(storage, { now: NOW, startCopyKept: false });
-    expect(withoutCopy.read().failure?.kind).toBe("unkept");
+    const sync = createListSync(storage, { now: NOW });
+    sync.apply(add("New"));
+    expect(sync.read().failure?.kind).toBe("unkept");
     expect(storage.getItem(TASKS_KEY)).toBe(bad);
     expect(storage.getItem(BACKUP_KEY)).toBeNull();
+
+    // The host's answer comes later; the refused save is made then.
+    sync.startCopyKept();
+    expect(sync.read().failure).toBeNull();
+    expect(names(parseStoredTasks(storage.getItem(TASKS_KEY) ?? ""))).toEqual(["A", "New"]);
+  });
+
+  it("does not let a start copy stand for text another window wrote after the start", () => {
+    const storage = new MemoryStorage();
+    storage.setItem(TASKS_KEY, serializeTasks([makeTask({ id: "a" })]));
+    const sync = createListSync(storage, { now: NOW });
+    const later = JSON.stringify([{ junk: "y".repeat(600) }]);
+    storage.setItem(TASKS_KEY, later);
+    storage.quotaChars = TASKS_KEY.length + later.length + 100;
+    sync.startCopyKept();
+    sync.apply(add("New"));
+    expect(sync.read().failure?.kind).toBe("unkept");
+    expect(storage.getItem(TASKS_KEY)).toBe(later);
   });
 
   it("measures the storage used against the quota and learns a smaller quota from a refusal", () => {

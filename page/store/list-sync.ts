@@ -30,16 +30,17 @@ export interface ListSync {
   reload: () => void;
   /** Saves unsaved changes again, on top of whatever is stored now. */
   retry: () => void;
+  /**
+   * The native host says it copied the storage database at this start: the text read at
+   * start-up is then kept outside local storage and may be written over without a backup key.
+   * Until then it never is. A save refused for want of that copy is tried again.
+   */
+  startCopyKept: () => void;
 }
 
 export interface ListSyncOptions {
   /** The clock reading the first-run sample tasks are built from. */
   now: number;
-  /**
-   * True when the native host copied the storage database at this start: the text read now is
-   * then kept outside local storage and may be replaced without a backup key.
-   */
-  startCopyKept: boolean;
 }
 
 /**
@@ -57,7 +58,9 @@ export function createListSync(storage: Storage | null, options: ListSyncOptions
   let failure: SaveFailure | null = null;
   let quotaChars = MEASURED_QUOTA_CHARS;
   let use: StorageUse | null = null;
+  // The stored text the host's start copy holds, once the host has said it kept one.
   let keptElsewhere: string | null = null;
+  let readAtStart: string | null = null;
   const listeners = new Set<() => void>();
 
   /** Re-reads the stored list; false when storage cannot be read (the base is kept). */
@@ -120,11 +123,18 @@ export function createListSync(storage: Storage | null, options: ListSyncOptions
   } else {
     base = first.tasks;
     baseText = first.text;
-    if (options.startCopyKept) keptElsewhere = first.text;
+    readAtStart = first.text;
     if (serializeTasks(base) !== first.text) write(base);
     else use = measure(first.text);
   }
   state = { tasks: current(), failure, use };
+
+  function retry() {
+    const readable = refresh();
+    const list = current();
+    if (readable) write(list);
+    settle(list);
+  }
 
   return {
     read: () => state,
@@ -146,11 +156,10 @@ export function createListSync(storage: Storage | null, options: ListSyncOptions
       else if (readable) failure = null;
       settle(list);
     },
-    retry() {
-      const readable = refresh();
-      const list = current();
-      if (readable) write(list);
-      settle(list);
+    retry,
+    startCopyKept() {
+      keptElsewhere = readAtStart;
+      if (failure?.kind === "unkept") retry();
     },
   };
 }

@@ -114,6 +114,54 @@ describe("TasksProvider start-up", () => {
   });
 });
 
+describe("stored text that cannot be read whole, with no room to keep a copy of it", () => {
+  const text = JSON.stringify([{ ...makeTask({ id: "a" }), completed: "yes" }, { name: 1 }]);
+  afterEach(() => vi.restoreAllMocks());
+
+  /** A host answering `get_start_copy` with `answer` (a function: it throws), and full storage. */
+  function startWith(answer: unknown) {
+    window.webkit = {
+      messageHandlers: {
+        norva: {
+          postMessage: ({ command }) => {
+            if (command !== "get_start_copy") return Promise.resolve(null);
+            if (typeof answer === "function") throw new Error("unknown command");
+            return Promise.resolve(answer);
+          },
+        },
+      },
+    };
+    localStorage.setItem(TASKS_KEY, text);
+    const setItem = localStorage.setItem.bind(localStorage);
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation((key, value) => {
+      if (key.startsWith(BACKUP_KEY)) throw new DOMException("full", "QuotaExceededError");
+      setItem(key, value);
+    });
+  }
+
+  it.each<[string, unknown]>([
+    ["answers that it kept none", { kept: false }],
+    ["answers nothing it can read", null],
+    ["does not know the command", () => {}],
+    ["answers something other than yes", { kept: "true" }],
+  ])("is never written over when the host %s", async (_label, answer) => {
+    startWith(answer);
+    const { result } = mount();
+    await act(async () => {});
+    act(() => void result.current.addTask("New"));
+    await act(async () => {});
+    expect(localStorage.getItem(TASKS_KEY)).toBe(text);
+    expect(result.current.tasks.map((task) => task.name)).toEqual(["A", "New"]);
+  });
+
+  it("is written over once the host says its start copy holds it", async () => {
+    startWith({ kept: true });
+    mount();
+    await act(async () => {});
+    expect(localStorage.getItem(TASKS_KEY)).toBe(serializeTasks([makeTask({ id: "a" })]));
+  });
+});
+
 describe("useTasks", () => {
   it("throws its message outside a provider", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});

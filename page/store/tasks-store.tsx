@@ -9,7 +9,7 @@ import {
   useSyncExternalStore,
   type ReactNode,
 } from "react";
-import { hasHost } from "../host-commands";
+import { getStartCopyKept } from "../host-commands";
 import type { DateKey, Task, TaskResult } from "./task";
 import { startOfDay } from "date-fns";
 import { getTodayKey } from "./time";
@@ -114,9 +114,18 @@ export interface TasksProviderProps {
 
 /** Owns one window's task store: loads and saves the list, follows the other window, ticks. */
 export function TasksProvider({ children, followToday = false }: TasksProviderProps) {
-  const [sync] = useState(() =>
-    createListSync(pageStorage(), { now: Date.now(), startCopyKept: hasHost() }),
-  );
+  const [sync] = useState(() => createListSync(pageStorage(), { now: Date.now() }));
+  useEffect(() => {
+    // Until the host says it copied the storage at this start, stored text that cannot be read
+    // whole is written over only once a copy of it is kept in local storage.
+    let live = true;
+    void getStartCopyKept().then((kept) => {
+      if (live && kept) sync.startCopyKept();
+    });
+    return () => {
+      live = false;
+    };
+  }, [sync]);
   const { tasks, failure, use } = useSyncExternalStore(sync.subscribe, sync.read);
   const [selectedDate, setSelectedDateState] = useState<DateKey>(() => getTodayKey(Date.now()));
   const [clock] = useState(() => createClock(Date.now()));
