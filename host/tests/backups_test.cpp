@@ -40,10 +40,28 @@ TEST(BackupNames, OnlyExactNamesOfRealDaysAreBackups) {
        "026-12-14.json",
        false},  // a full-width digit
       {"", false},
+      // Copies taken before an action.
+      {"tasks-2026-12-14-110500-clear.json", true},
+      {"tasks-2026-12-14-235959-merge-12.json", true},
+      {"tasks-2026-12-14-110500-replace-2.json", true},
+      {"tasks-2026-12-14-240000-clear.json", false},
+      {"tasks-2026-12-14-116000-clear.json", false},
+      {"tasks-2026-12-14-11050-clear.json", false},
+      {"tasks-2026-12-14-110500-rename.json", false},
+      {"tasks-2026-12-14-110500-clear-1.json", false},
+      {"tasks-2026-12-14-110500-clear-02.json", false},
+      {"tasks-2026-12-14-110500-clear-.json", false},
+      {"tasks-2026-12-14-110500-.json", false},
+      {"tasks-2026-12-14-110500-clear/x.json", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(backups::date_of(c.name).has_value(), c.backup) << c.name;
   }
+  const auto copy = backups::parse_name("tasks-2026-12-14-110500-clear-3.json");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->time, (backups::TimeOfDay{11, 5, 0}));
+  EXPECT_EQ(copy->cause, backups::Cause::Clear);
+  EXPECT_EQ(backups::file_name(*copy), "tasks-2026-12-14-110500-clear-3.json");
   EXPECT_EQ(backups::date_of("tasks-2026-12-14.json"), date(2026, 12, 14));
   EXPECT_EQ(backups::file_name(date(2026, 1, 5)), "tasks-2026-01-05.json");
   EXPECT_EQ(backups::file_name(date(987, 1, 5)), "tasks-0987-01-05.json");
@@ -74,6 +92,19 @@ TEST(BackupPruning, KeepsTwoWeeksAndTheNewestOfEachOfTheTwelveMonthsBefore) {
         "tasks-2026-02-01.json"},
        {"tasks-2026-02-01.json", "tasks-2026-02-19.json"}},
       {date(2026, 3, 5), {}, {}},
+      // Copies before actions go with their day.
+      {date(2026, 3, 20),
+       {"tasks-2026-03-20-101010-clear.json", "tasks-2026-03-01.json",
+        "tasks-2026-03-01-120000-merge.json", "tasks-2026-02-10-080000-replace.json",
+        "tasks-2026-02-10.json", "tasks-2026-02-09-090000-clear.json"},
+       {"tasks-2026-02-09-090000-clear.json", "tasks-2026-03-01.json",
+        "tasks-2026-03-01-120000-merge.json"}},
+      // A date far past the newest backup (a clock set ahead) deletes nothing.
+      {date(2027, 4, 20), {"tasks-2026-03-20.json", "tasks-2026-01-01.json"}, {}},
+      {date(2026, 4, 4), {"tasks-2026-03-20.json", "tasks-2026-03-01.json"}, {}},
+      {date(2026, 4, 2),
+       {"tasks-2026-03-19.json", "tasks-2026-03-18.json"},
+       {"tasks-2026-03-18.json"}},
   };
   for (const auto& c : cases) {
     Names names = c.names;

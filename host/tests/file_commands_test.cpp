@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -53,6 +55,9 @@ class FileCommands : public testing::Test {
     root = pattern;
     if (const char* old = std::getenv("XDG_DATA_HOME")) saved_xdg = old;
     ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    if (const char* old = std::getenv("TZ")) saved_tz = old;
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
   }
   void TearDown() override {
     if (saved_xdg) {
@@ -60,13 +65,20 @@ class FileCommands : public testing::Test {
     } else {
       ::unsetenv("XDG_DATA_HOME");
     }
+    if (saved_tz) {
+      ::setenv("TZ", saved_tz->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
     fs::remove_all(root);
   }
 
   // Runs a command to its answer; a dialog it opens is answered with `dialog`.
   shell::Answer run(std::string_view name, const json& args,
                     std::optional<FileDialogAnswer> dialog = std::nullopt) {
-    auto result = handle_command(shell, name, args);
+    auto result =
+        clock ? handle_file_command(shell, name, args, *clock) : handle_command(shell, name, args);
     if (auto* value = std::get_if<json>(&result)) return *value;
     if (auto* error = std::get_if<CommandError>(&result)) return *error;
     auto* later = std::get_if<shell::Later>(&result);
@@ -79,10 +91,26 @@ class FileCommands : public testing::Test {
 
   fs::path backups() const { return root / "data" / "norva" / "backups"; }
 
+  std::vector<std::string> names_left() const {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(backups())) {
+      left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    return left;
+  }
+
   fakes::FakeShell shell;
   fs::path root;
-  std::optional<std::string> saved_xdg;
+  std::optional<std::string> saved_xdg, saved_tz;
+  // The host's clock for the file commands (UTC); unset: the real one.
+  std::optional<std::time_t> clock;
 };
+
+// 2026-12-14 in UTC at the given time of day.
+std::time_t on_dec_14(int hour, int minute, int second) {
+  return 1'797'206'400 + hour * 3600 + minute * 60 + second;
+}
 
 const json save_args = {{"suggestedName", "norva-tasks-2026-12-14.json"},
                         {"filterName", "Norva tasks (JSON)"},
@@ -195,17 +223,20 @@ TEST_F(FileCommands, BackupsAreUserOnlyAndRoundTripNewestFirst) {
   write_text(backups() / "tasks-2026-12-10.json", "{not json");
   write_text(backups() / "notes.txt", "[]");
   fs::create_directory(backups() / "tasks-2026-12-11.json");
-  EXPECT_EQ(value_of(run("list_backups", json::object())),
-            json::parse(R"({"backups":[
-              {"name":"tasks-2026-12-14.json","date":"2026-12-14","taskCount":2,"bytes":)" +
-                        std::to_string(export_text.size()) + R"(},
-              {"name":"tasks-2026-12-13.json","date":"2026-12-13","taskCount":1,"bytes":12},
-              {"name":"tasks-2026-12-10.json","date":"2026-12-10","taskCount":null,"bytes":9}]})"));
+  EXPECT_EQ(value_of(run("list_backups", json::object())), json::parse(R"({"backups":[
+              {"name":"tasks-2026-12-14.json","date":"2026-12-14","time":null,"cause":null,
+               "taskCount":2,"bytes":)" + std::to_string(export_text.size()) +
+                                                                       R"(},
+              {"name":"tasks-2026-12-13.json","date":"2026-12-13","time":null,"cause":null,
+               "taskCount":1,"bytes":12},
+              {"name":"tasks-2026-12-10.json","date":"2026-12-10","time":null,"cause":null,
+               "taskCount":null,"bytes":9}]})"));
   EXPECT_EQ(value_of(run("read_backup", {{"name", "tasks-2026-12-14.json"}})),
             json({{"content", export_text}}));
 }
 
 TEST_F(FileCommands, WriteBackupReplacesTheDaysFileAsUserOnlyAndPrunesOldOnes) {
+  clock = on_dec_14(9, 0, 0);
   fs::create_directories(backups());
   for (const char* old : {"tasks-2026-12-14.json", "tasks-2026-11-30.json", "tasks-2026-11-01.json",
                           "tasks-2025-11-30.json", "keep-me.json"}) {
@@ -218,13 +249,62 @@ TEST_F(FileCommands, WriteBackupReplacesTheDaysFileAsUserOnlyAndPrunesOldOnes) {
   EXPECT_EQ(read_text(backups() / "tasks-2026-12-14.json"), "[{}]");
   EXPECT_EQ(mode_of(backups() / "tasks-2026-12-14.json"), 0600u);
   EXPECT_EQ(mode_of(backups()), 0700u);
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(backups())) {
-    left.push_back(entry.path().filename().string());
-  }
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"keep-me.json", "tasks-2026-11-30.json",
-                                            "tasks-2026-12-14.json"}));
+  EXPECT_EQ(names_left(), (std::vector<std::string>{"keep-me.json", "tasks-2026-11-30.json",
+                                                    "tasks-2026-12-14.json"}));
+}
+
+TEST_F(FileCommands, CopiesBeforeActionsAreKeptApartFromTheDaysBackupAndFromEachOther) {
+  // 09:00 the day's backup; 11:00 Replace; 11:05 Clear all; 11:05 again, the same second.
+  clock = on_dec_14(9, 0, 0);
+  run("write_backup", {{"date", "2026-12-14"}, {"content", R"(["morning"])"}});
+  const auto before = [&](std::time_t at, const char* cause, const char* list) {
+    clock = at;
+    return value_of(
+        run("write_backup", {{"date", "2026-12-14"}, {"content", list}, {"cause", cause}}));
+  };
+  EXPECT_EQ(before(on_dec_14(11, 0, 0), "replace", R"(["before replace"])"),
+            json({{"saved", "tasks-2026-12-14-110000-replace.json"}}));
+  EXPECT_EQ(before(on_dec_14(11, 5, 0), "clear", R"(["wrong file"])"),
+            json({{"saved", "tasks-2026-12-14-110500-clear.json"}}));
+  EXPECT_EQ(before(on_dec_14(11, 5, 0), "clear", R"(["again"])"),
+            json({{"saved", "tasks-2026-12-14-110500-clear-2.json"}}));
+  EXPECT_EQ(read_text(backups() / "tasks-2026-12-14.json"), R"(["morning"])");
+  EXPECT_EQ(read_text(backups() / "tasks-2026-12-14-110000-replace.json"), R"(["before replace"])");
+  EXPECT_EQ(mode_of(backups() / "tasks-2026-12-14-110500-clear-2.json"), 0600u);
+
+  const auto listed = value_of(run("list_backups", json::object()))["backups"];
+  std::vector<std::string> order;
+  for (const auto& entry : listed) order.push_back(entry["name"]);
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "tasks-2026-12-14-110500-clear-2.json", "tasks-2026-12-14-110500-clear.json",
+                       "tasks-2026-12-14-110000-replace.json", "tasks-2026-12-14.json"}));
+  EXPECT_EQ(listed[2]["time"], "11:00:00");
+  EXPECT_EQ(listed[2]["cause"], "replace");
+  EXPECT_EQ(value_of(run("read_backup", {{"name", "tasks-2026-12-14-110000-replace.json"}})),
+            json({{"content", R"(["before replace"])"}}));
+  EXPECT_TRUE(error_of(run("write_backup",
+                           {{"date", "2026-12-14"}, {"content", "[]"}, {"cause", "rename"}}))
+                  .starts_with("invalid args `cause`"));
+}
+
+TEST_F(FileCommands, PruningGoesByTheHostsDateNotTheDateThePageSends) {
+  fs::create_directories(backups());
+  const std::vector<std::string> kept = {"tasks-2026-11-30.json", "tasks-2026-12-01.json",
+                                         "tasks-2026-12-13.json"};
+  for (const auto& name : kept) write_text(backups() / name, "[]");
+  clock = on_dec_14(9, 0, 0);
+  // A page whose date is thirteen months ahead deletes nothing of the real ones.
+  run("write_backup", {{"date", "2028-01-14"}, {"content", "[]"}});
+  auto expected = kept;
+  expected.push_back("tasks-2028-01-14.json");
+  EXPECT_EQ(names_left(), expected);
+  // Nor does a host clock far past the newest backup (set ahead, or back after months away).
+  fs::remove(backups() / "tasks-2028-01-14.json");
+  clock = on_dec_14(9, 0, 0) + 400 * 86'400;
+  run("write_backup", {{"date", "2028-01-18"}, {"content", "[]"}, {"cause", "merge"}});
+  expected = kept;
+  expected.push_back("tasks-2028-01-18-090000-merge.json");
+  EXPECT_EQ(names_left(), expected);
 }
 
 TEST_F(FileCommands, WriteBackupRefusesBadDatesAndTextThatIsNotJson) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 namespace norva::backups {
 namespace {
@@ -47,30 +48,113 @@ std::string format_date(Date date) {
   return text;
 }
 
+std::optional<Cause> parse_cause(std::string_view text) {
+  if (text == "merge") return Cause::Merge;
+  if (text == "replace") return Cause::Replace;
+  if (text == "clear") return Cause::Clear;
+  return std::nullopt;
+}
+
+std::string_view cause_name(Cause cause) {
+  switch (cause) {
+    case Cause::Merge:
+      return "merge";
+    case Cause::Replace:
+      return "replace";
+    case Cause::Clear:
+      return "clear";
+  }
+  return "merge";
+}
+
+std::string format_time(TimeOfDay time) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.hour, time.minute, time.second);
+  return text;
+}
+
 std::string file_name(Date date) {
   return std::string(prefix) + format_date(date) + std::string(suffix);
 }
 
-std::optional<Date> date_of(std::string_view name) {
+std::string file_name(const Backup& backup) {
+  if (!backup.time || !backup.cause) return file_name(backup.date);
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "-%02d%02d%02d-", backup.time->hour, backup.time->minute,
+                backup.time->second);
+  std::string name(prefix);
+  name.append(format_date(backup.date)).append(stamp).append(cause_name(*backup.cause));
+  if (backup.copy > 1) name.append("-").append(std::to_string(backup.copy));
+  return name.append(suffix);
+}
+
+std::optional<Backup> parse_name(std::string_view name) {
   if (!name.starts_with(prefix) || !name.ends_with(suffix)) return std::nullopt;
   name.remove_prefix(prefix.size());
   name.remove_suffix(suffix.size());
-  return parse_date(name);
+  auto date = parse_date(name.substr(0, 10));
+  if (!date) return std::nullopt;
+  Backup backup{.date = *date};
+  if (name.size() == 10) return backup;
+  // "-HHMMSS-cause" and an optional "-n".
+  if (name.size() < 19 || name[10] != '-' || name[17] != '-') return std::nullopt;
+  const auto stamp = name.substr(11, 6);
+  if (!digits(stamp)) return std::nullopt;
+  const TimeOfDay time{number(stamp.substr(0, 2)), number(stamp.substr(2, 2)),
+                       number(stamp.substr(4, 2))};
+  if (time.hour > 23 || time.minute > 59 || time.second > 59) return std::nullopt;
+  auto rest = name.substr(18);
+  const auto dash = rest.find('-');
+  const auto cause = parse_cause(rest.substr(0, dash));
+  if (!cause) return std::nullopt;
+  backup.time = time;
+  backup.cause = cause;
+  if (dash != std::string_view::npos) {
+    const auto copy = rest.substr(dash + 1);
+    // A plain number from 2, as file_name writes it; no leading zeros.
+    if (copy.empty() || copy.size() > 6 || !digits(copy) || copy[0] == '0') return std::nullopt;
+    backup.copy = number(copy);
+    if (backup.copy < 2) return std::nullopt;
+  }
+  return backup;
 }
 
+std::optional<Date> date_of(std::string_view name) {
+  auto backup = parse_name(name);
+  if (!backup) return std::nullopt;
+  return backup->date;
+}
+
+namespace {
+
+// Oldest first: the day, then the day's own backup, then the copies before actions in order.
+auto age_key(const Backup& b) {
+  return std::tuple{sys_days{b.date}, b.time.has_value(), b.time.value_or(TimeOfDay{}), b.copy};
+}
+
+}  // namespace
+
+bool newer(const Backup& a, const Backup& b) { return age_key(a) > age_key(b); }
+
 std::vector<std::string> to_delete(const std::vector<std::string>& names, Date today) {
-  std::vector<std::pair<Date, std::string>> found;
+  std::vector<std::pair<Backup, std::string>> found;
   for (const auto& name : names) {
-    if (auto date = date_of(name)) found.emplace_back(*date, name);
+    if (auto backup = parse_name(name)) found.emplace_back(*backup, name);
   }
-  std::sort(found.begin(), found.end());
-  std::map<int, Date> newest_of_month;
-  for (const auto& [date, name] : found) newest_of_month[month_index(date)] = date;
+  if (found.empty()) return {};
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return newer(b.first, a.first); });
 
   const sys_days now{today};
+  if ((now - sys_days{found.back().first.date}).count() > days_kept) return {};
+
+  std::map<int, Date> newest_of_month;
+  for (const auto& [backup, name] : found) newest_of_month[month_index(backup.date)] = backup.date;
+
   const int this_month = month_index(today);
   std::vector<std::string> doomed;
-  for (const auto& [date, name] : found) {
+  for (const auto& [backup, name] : found) {
+    const Date date = backup.date;
     if ((now - sys_days{date}).count() < days_kept) continue;
     const int month = month_index(date);
     if (month < this_month && month >= this_month - months_kept && newest_of_month[month] == date) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -114,7 +116,26 @@ CommandResult open_file(shell::Shell& shell, const json& args) {
   }};
 }
 
-CommandResult write_backup(const json& args) {
+// The host's own local date and time: backups are named and pruned by it, never by a date
+// the page sends alone.
+backups::Backup local_time(std::time_t now) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  using namespace std::chrono;
+  return {.date = year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
+                  day{static_cast<unsigned>(local.tm_mday)},
+          .time = backups::TimeOfDay{local.tm_hour, local.tm_min, std::min(local.tm_sec, 59)}};
+}
+
+std::vector<std::string> names_in(const fs::path& dir, std::error_code& ec) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+CommandResult write_backup(const json& args, std::time_t clock) {
   auto date_text = string_arg(args, "write_backup", "date");
   if (auto* refused = std::get_if<CommandError>(&date_text)) return *refused;
   auto date = backups::parse_date(std::get<std::string>(date_text));
@@ -128,6 +149,15 @@ CommandResult write_backup(const json& args) {
   if (!json::accept(text)) {
     return CommandError{"invalid args `content` for command `write_backup`: expected JSON text"};
   }
+  std::optional<backups::Cause> cause;
+  if (auto found = args.find("cause"); found != args.end() && !found->is_null()) {
+    if (found->is_string()) cause = backups::parse_cause(found->get_ref<const std::string&>());
+    if (!cause) {
+      return CommandError{
+          "invalid args `cause` for command `write_backup`: expected \"merge\", \"replace\" or "
+          "\"clear\""};
+    }
+  }
 
   auto folder = backups_folder();
   if (auto* failed = std::get_if<shell::Error>(&folder)) {
@@ -137,20 +167,29 @@ CommandResult write_backup(const json& args) {
   if (auto failed = file_io::ensure_private_folder(dir)) {
     return CommandError{"Couldn't keep a backup: " + dir.string() + ": " + failed->message};
   }
-  const std::string name = backups::file_name(*date);
+  const backups::Backup now = local_time(clock);
+  // Pruning weighs the backups there were before this one: the one just written is always
+  // today's, and must not make a clock set far ahead look like a normal day.
+  std::error_code ec;
+  const auto names = names_in(dir, ec);
+  if (ec) std::fprintf(stderr, "Norva: cannot list %s: %s\n", dir.c_str(), ec.message().c_str());
+  std::string name = backups::file_name(*date);
+  if (cause) {
+    // A copy before an action is never written over: the next free "-n" of this second.
+    backups::Backup copy = now;
+    copy.cause = cause;
+    std::error_code exists_error;
+    while (fs::exists(dir / backups::file_name(copy), exists_error)) ++copy.copy;
+    name = backups::file_name(copy);
+  }
   if (auto failed = file_io::replace_contents(dir / name, text, /*user_only=*/true)) {
     return CommandError{"Couldn't keep a backup: " + name + ": " + failed->message};
   }
 
   // The backup is kept; a failure to tidy older ones only costs room, so it is reported
   // without failing the call.
-  std::error_code ec;
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    names.push_back(entry.path().filename().string());
-  }
-  if (ec) std::fprintf(stderr, "Norva: cannot list %s: %s\n", dir.c_str(), ec.message().c_str());
-  for (const auto& old : backups::to_delete(names, *date)) {
+  for (const auto& old : backups::to_delete(names, now.date)) {
+    if (old == name) continue;
     if (!fs::remove(dir / old, ec) && ec) {
       std::fprintf(stderr, "Norva: cannot delete the old backup %s: %s\n", old.c_str(),
                    ec.message().c_str());
@@ -165,13 +204,13 @@ CommandResult list_backups() {
     return CommandError{"Couldn't list the backups: " + failed->message};
   }
   const auto& dir = std::get<fs::path>(folder);
-  std::vector<std::pair<std::string, json>> found;
+  std::vector<std::pair<backups::Backup, json>> found;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
-    const auto date = backups::date_of(name);
+    const auto backup = backups::parse_name(name);
     std::error_code kind_error;
-    if (!date || !entry.is_regular_file(kind_error) || entry.is_symlink(kind_error)) continue;
+    if (!backup || !entry.is_regular_file(kind_error) || entry.is_symlink(kind_error)) continue;
     auto read = file_io::read_start(entry.path(), file_checks::import_limit_bytes + 1, false);
     json count = nullptr;
     if (const auto* text = std::get_if<std::string>(&read)) {
@@ -180,19 +219,23 @@ CommandResult list_backups() {
     std::error_code size_error;
     const auto size = entry.file_size(size_error);
     const json bytes = size_error ? json(nullptr) : json(size);
-    found.emplace_back(name, json{{"name", name},
-                                  {"date", backups::format_date(*date)},
-                                  {"taskCount", count},
-                                  {"bytes", bytes}});
+    found.emplace_back(
+        *backup,
+        json{{"name", name},
+             {"date", backups::format_date(backup->date)},
+             {"time", backup->time ? json(backups::format_time(*backup->time)) : json(nullptr)},
+             {"cause", backup->cause ? json(backups::cause_name(*backup->cause)) : json(nullptr)},
+             {"taskCount", count},
+             {"bytes", bytes}});
   }
   // A folder not made yet holds no backups.
   if (ec && ec != std::errc::no_such_file_or_directory) {
     return CommandError{"Couldn't list the backups: " + ec.message()};
   }
   std::sort(found.begin(), found.end(),
-            [](const auto& a, const auto& b) { return a.first > b.first; });
+            [](const auto& a, const auto& b) { return backups::newer(a.first, b.first); });
   json list = json::array();
-  for (auto& [name, item] : found) list.push_back(std::move(item));
+  for (auto& [backup, item] : found) list.push_back(std::move(item));
   return json{{"backups", std::move(list)}};
 }
 
@@ -219,9 +262,14 @@ CommandResult read_backup(const json& args) {
 }  // namespace
 
 CommandResult handle_file_command(shell::Shell& shell, std::string_view name, const json& args) {
+  return handle_file_command(shell, name, args, std::time(nullptr));
+}
+
+CommandResult handle_file_command(shell::Shell& shell, std::string_view name, const json& args,
+                                  std::time_t now) {
   if (name == "save_file") return save_file(shell, args);
   if (name == "open_file") return open_file(shell, args);
-  if (name == "write_backup") return write_backup(args);
+  if (name == "write_backup") return write_backup(args, now);
   if (name == "list_backups") return list_backups();
   if (name == "read_backup") return read_backup(args);
   return shell::NotHandled{};

@@ -1,12 +1,15 @@
 // The commands that put the user's data in a file of theirs and keep automatic backups:
 //   save_file {suggestedName, filterName, mime, content} -> {saved: path} | {cancelled: true}
 //   open_file {filterName, patterns}                     -> {name, content} | {cancelled: true}
-//   write_backup {date, content}                         -> {saved: file name}
-//   list_backups {}    -> {backups: [{name, date, taskCount, bytes}]}, newest first
+//   write_backup {date, content, cause?}                 -> {saved: file name}
+//     without cause: the day's backup of `date`; with cause ("merge", "replace", "clear"): a
+//     copy of its own taken before that action, stamped with the host's clock
+//   list_backups {}    -> {backups: [{name, date, time, cause, taskCount, bytes}]}, newest first
 //   read_backup {name} -> {content}
 // The host writes only where the user picked in a save dialog, or in its backups folder.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -16,7 +19,9 @@
 
 namespace norva {
 
-// NotHandled for any other name.
+// NotHandled for any other name. `now` is the host's clock (backups are named and pruned by it).
+shell::CommandResult handle_file_command(shell::Shell& shell, std::string_view name,
+                                         const nlohmann::json& args, std::time_t now);
 shell::CommandResult handle_file_command(shell::Shell& shell, std::string_view name,
                                          const nlohmann::json& args);
 
