@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
         if (auto* error = std::get_if<norva::shell::Error>(&prepared)) return *error;
         const auto& done = std::get<norva::data_folder::Prepared>(prepared);
         if (done.restored_from) restore_notice.set(*done.restored_from);
+        restore_notice.set_kept(done.start_copy_kept);
         // The stored data is intact and the older copies stay: worth a word, not a refusal.
         if (done.warning)
           std::fprintf(stderr, "Norva: no start copy taken: %s\n", done.warning->c_str());

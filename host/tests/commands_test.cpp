@@ -137,6 +137,14 @@ TEST(HandleCommand, TakeRestoreNoticeAnswersOnceAfterARestore) {
   EXPECT_TRUE(answered_null(
       handle_command(world.shell, "main", "take_restore_notice", json::object(), run)));
 
+  // Whether the start copy holds the list: no until the data folder says so.
+  const auto kept = [&] {
+    return std::get<json>(handle_command(world.shell, "main", "get_start_copy", {}, run));
+  };
+  EXPECT_EQ(kept(), (json{{"kept", false}}));
+  notice.set_kept(true);
+  EXPECT_EQ(kept(), (json{{"kept", true}}));
+
   EXPECT_TRUE(
       answered_null(handle_command(world.shell, "main", "open_main_window", json::object(), run)));
   EXPECT_EQ(world.shell.log, (Log{"popup.hide", "main.show", "main.focus"}));

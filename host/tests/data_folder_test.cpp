@@ -224,6 +224,21 @@ struct DataFolderOnDisk : ::testing::Test {
   fs::path copy_of(std::int64_t ms) const { return copies / std::to_string(ms) / database_name; }
 };
 
+TEST_F(DataFolderOnDisk, AStartSaysWhetherTheListItOpensIsKeptInACopy) {
+  EXPECT_FALSE(start(1000).start_copy_kept);  // nothing stored yet
+  write_database(live, R"(["list"])");
+  EXPECT_TRUE(start(2000).start_copy_kept);
+  fs::remove(live);
+  const auto restored = start(3000);
+  EXPECT_EQ(restored.restored_from, 2000);
+  EXPECT_TRUE(restored.start_copy_kept);
+  // A copy that cannot be put in place (a file holds its name): the list is there, not kept.
+  write_file(copies / "4000", "in the way");
+  const auto unkept = start(4000);
+  EXPECT_TRUE(unkept.warning.has_value());
+  EXPECT_FALSE(unkept.start_copy_kept);
+}
+
 TEST_F(DataFolderOnDisk, AFirstRunIsNoRestoreAndCopiesNothing) {
   EXPECT_EQ(start(1000).restored_from, std::nullopt);
   EXPECT_TRUE(fs::is_directory(folder));

@@ -78,6 +78,7 @@ shell::CommandResult handle_command(shell::Shell& shell, std::string_view window
                                     std::string_view name, const nlohmann::json& args,
                                     RunState& run) {
   if (name == "take_restore_notice") return run.restore_notice.take();
+  if (name == "get_start_copy") return run.restore_notice.kept();
   if (name == "page_drawn") return run.start_up.page_drawn(shell, window, args);
   return handle_command(shell, name, args);
 }

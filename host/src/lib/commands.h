@@ -19,7 +19,7 @@ shell::CommandResult handle_command(shell::Shell& shell, std::string_view name,
 
 // What the commands that answer from this run's state keep.
 struct RunState {
-  RestoreNotice& restore_notice;  // `take_restore_notice`
+  RestoreNotice& restore_notice;  // `take_restore_notice`, `get_start_copy`
   StartUp& start_up;              // `page_drawn`, from the page of `window`
 };
 

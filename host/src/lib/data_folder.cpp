@@ -143,7 +143,9 @@ std::variant<Prepared, shell::Error> prepare(const fs::path& folder, std::int64_
     return unsafe_storage(storage, failure->message);
   }
   auto& done = std::get<start_copies::Outcome>(outcome);
-  return Prepared{.restored_from = done.restored_from, .warning = done.copy_failure};
+  return Prepared{.restored_from = done.restored_from,
+                  .warning = done.copy_failure,
+                  .start_copy_kept = done.kept};
 }
 
 }  // namespace norva::data_folder

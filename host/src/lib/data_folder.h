@@ -30,6 +30,8 @@ struct Prepared {
   std::optional<std::int64_t> restored_from;
   // Something failed that leaves the stored data intact (this start's copy could not be taken).
   std::optional<std::string> warning;
+  // The stored list as the page will read it is kept in a start copy.
+  bool start_copy_kept = false;
 };
 
 // Checks and prepares `folder` for WebKit; an error says what is wrong and where, for a person.

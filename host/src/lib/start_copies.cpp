@@ -334,6 +334,7 @@ std::variant<Outcome, Failure> keep_or_restore(const Layout& layout, std::int64_
   if (!outcome.restored_from && !to_copy.empty()) {
     outcome.copy_failure = take_copies(layout, to_copy, now_ms);
   }
+  outcome.kept = outcome.restored_from.has_value() || (!to_copy.empty() && !outcome.copy_failure);
   return outcome;
 }
 

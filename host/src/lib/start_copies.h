@@ -63,6 +63,9 @@ struct Outcome {
   // Taking this start's copy failed: the database itself is untouched and the older copies are
   // kept, so the program may go on; the text says why.
   std::optional<std::string> copy_failure;
+  // The databases that hold the list are, as WebKit will open them, in a copy: this start's,
+  // or the one just restored from.
+  bool kept = false;
 };
 
 // A failure that would leave a database in doubt: the program must not open it.
