@@ -336,6 +336,27 @@ TEST_F(FileCommands, ReadBackupReadsOnlyBackupsInItsOwnFolder) {
   EXPECT_EQ(value_of(run("list_backups", json::object())), json({{"backups", json::array()}}));
 }
 
+TEST_F(FileCommands, TheArchiveIsReplacedWholeAsUserOnlyAndReadBackAsItWasWritten) {
+  const auto archive = root / "data" / "norva" / "archive.json";
+  EXPECT_EQ(value_of(run("read_archive", json::object())), json({{"content", nullptr}}));
+  const std::string list = R"([{"id":"a","name":"x"}])";
+  EXPECT_EQ(value_of(run("write_archive", {{"content", list}})), json({{"saved", true}}));
+  EXPECT_EQ(mode_of(archive), 0600u);
+  EXPECT_EQ(mode_of(archive.parent_path()), 0700u);
+  EXPECT_EQ(value_of(run("read_archive", json::object())), json({{"content", list}}));
+
+  // What is not a stored list is refused and the archive stays as it was.
+  for (const json& bad : {json("{\"id\":\"a\"}"), json("[{"), json(""), json(7)}) {
+    EXPECT_TRUE(
+        error_of(run("write_archive", {{"content", bad}})).starts_with("invalid args `content`"))
+        << bad;
+  }
+  EXPECT_EQ(read_text(archive), list);
+  // A damaged archive is reported, not handed over as a list.
+  write_text(archive, "[{\"id\":");
+  EXPECT_NE(error_of(run("read_archive", json::object())).find("not JSON"), std::string::npos);
+}
+
 TEST_F(FileCommands, ListBackupsBeforeAnyIsWrittenIsEmpty) {
   EXPECT_EQ(value_of(run("list_backups", json::object())), json({{"backups", json::array()}}));
   EXPECT_FALSE(fs::exists(backups()));

@@ -15,6 +15,10 @@ inline constexpr std::string_view too_large_message =
     "This file is larger than 50 MB and can't be imported.";
 inline constexpr std::string_view not_text_message = "This file is not text Norva can read.";
 
+// The largest archive of older days kept: decades of heavy use fit many times over, and a
+// page gone wrong cannot fill the disk through it.
+inline constexpr std::size_t archive_limit_bytes = 200'000'000;
+
 // nullopt when `bytes` may be handed to the page as text; else the message the page shows.
 // Text is UTF-8 without NUL characters, at most the import limit long.
 std::optional<std::string_view> import_problem(std::string_view bytes);

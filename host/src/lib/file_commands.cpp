@@ -259,6 +259,68 @@ CommandResult read_backup(const json& args) {
   return json{{"content", bytes}};
 }
 
+CommandResult read_archive() {
+  auto file = archive_file();
+  if (auto* failed = std::get_if<shell::Error>(&file)) {
+    return CommandError{"Couldn't read the archive: " + failed->message};
+  }
+  const auto& path = std::get<fs::path>(file);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return json{{"content", nullptr}};
+  auto read = file_io::read_start(path, file_checks::archive_limit_bytes + 1, false);
+  if (auto* failed = std::get_if<shell::Error>(&read)) {
+    return CommandError{"Couldn't read the archive " + path.string() + ": " + failed->message};
+  }
+  auto& bytes = std::get<std::string>(read);
+  if (bytes.size() > file_checks::archive_limit_bytes) {
+    return CommandError{"Couldn't read the archive " + path.string() + ": it is too large."};
+  }
+  // The page reads it as data; text it cannot take is refused here, as an import would be.
+  if (!json::accept(bytes)) {
+    return CommandError{"Couldn't read the archive " + path.string() + ": it is not JSON."};
+  }
+  return json{{"content", std::move(bytes)}};
+}
+
+CommandResult write_archive(const json& args) {
+  auto content = string_arg(args, "write_archive", "content");
+  if (auto* refused = std::get_if<CommandError>(&content)) return *refused;
+  const auto& text = std::get<std::string>(content);
+  const std::string where = "invalid args `content` for command `write_archive`: ";
+  if (text.size() > file_checks::archive_limit_bytes) {
+    return CommandError{where + "larger than the archive's limit"};
+  }
+  const auto parsed = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!parsed.is_array()) return CommandError{where + "expected a JSON list"};
+
+  auto file = archive_file();
+  if (auto* failed = std::get_if<shell::Error>(&file)) {
+    return CommandError{"Couldn't write the archive: " + failed->message};
+  }
+  const auto& path = std::get<fs::path>(file);
+  if (auto failed = file_io::ensure_private_folder(path.parent_path())) {
+    return CommandError{"Couldn't write the archive: " + path.parent_path().string() + ": " +
+                        failed->message};
+  }
+  // Whole or not at all: a failed write leaves the archive as it was.
+  if (auto failed = file_io::replace_contents(path, text, /*user_only=*/true)) {
+    return CommandError{"Couldn't write the archive " + path.string() + ": " + failed->message};
+  }
+  return json{{"saved", true}};
+}
+
+// $XDG_DATA_HOME (else $HOME/.local/share)/norva.
+std::variant<fs::path, shell::Error> data_folder() {
+  // Relative values are invalid by the XDG rules and are passed over.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && fs::path(xdg).is_absolute()) {
+    return fs::path(xdg) / config::folder_name;
+  }
+  if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute()) {
+    return fs::path(home) / ".local" / "share" / config::folder_name;
+  }
+  return shell::Error{"neither XDG_DATA_HOME nor HOME names a folder"};
+}
+
 }  // namespace
 
 CommandResult handle_file_command(shell::Shell& shell, std::string_view name, const json& args) {
@@ -272,20 +334,21 @@ CommandResult handle_file_command(shell::Shell& shell, std::string_view name, co
   if (name == "write_backup") return write_backup(args, now);
   if (name == "list_backups") return list_backups();
   if (name == "read_backup") return read_backup(args);
+  if (name == "read_archive") return read_archive();
+  if (name == "write_archive") return write_archive(args);
   return shell::NotHandled{};
 }
 
 std::variant<fs::path, shell::Error> backups_folder() {
-  // Relative values are invalid by the XDG rules and are passed over.
-  fs::path data;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && fs::path(xdg).is_absolute()) {
-    data = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute()) {
-    data = fs::path(home) / ".local" / "share";
-  } else {
-    return shell::Error{"neither XDG_DATA_HOME nor HOME names a folder"};
-  }
-  return data / config::folder_name / "backups";
+  auto data = data_folder();
+  if (auto* folder = std::get_if<fs::path>(&data)) return *folder / "backups";
+  return data;
+}
+
+std::variant<fs::path, shell::Error> archive_file() {
+  auto data = data_folder();
+  if (auto* folder = std::get_if<fs::path>(&data)) return *folder / "archive.json";
+  return data;
 }
 
 void open_data_section(shell::Shell& shell, std::string_view action) {

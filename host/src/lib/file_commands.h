@@ -6,6 +6,9 @@
 //     copy of its own taken before that action, stamped with the host's clock
 //   list_backups {}    -> {backups: [{name, date, time, cause, taskCount, bytes}]}, newest first
 //   read_backup {name} -> {content}
+//   read_archive {}          -> {content: text | null}   (null: no archive yet)
+//   write_archive {content}  -> {saved: true}
+//     the archive of older days: a stored task list (a JSON array), replaced whole, 0600
 // The host writes only where the user picked in a save dialog, or in its backups folder.
 #pragma once
 
@@ -28,6 +31,9 @@ shell::CommandResult handle_file_command(shell::Shell& shell, std::string_view n
 // $XDG_DATA_HOME (else $HOME/.local/share)/norva/backups; an error when neither names a
 // folder.
 std::variant<std::filesystem::path, shell::Error> backups_folder();
+
+// $XDG_DATA_HOME (else $HOME/.local/share)/norva/archive.json.
+std::variant<std::filesystem::path, shell::Error> archive_file();
 
 // The tray's "Export…" and "Import…": `main` comes forward and its page opens the settings
 // at the data section, to do `action` ("export" or "import").
