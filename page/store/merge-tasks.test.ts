@@ -63,7 +63,8 @@ const mergeCases: Case[] = [
     rule: "counts a run's start in the file as its latest moment",
     current: [A],
     file: [running("a", 20)],
-    expected: [running("a", 20)],
+    exportedAt: m(200),
+    expected: [stoppedAt(running("a", 20), 200)],
   },
   {
     rule: "keeps a task running here over a later copy",
@@ -78,11 +79,18 @@ const mergeCases: Case[] = [
     expected: [{ ...A, focusIntervals: [span(0, 20)] }],
   },
   {
-    rule: "lets a run from the file go on when nothing runs here",
+    rule: "ends a run from the file at its export time when nothing runs here",
     current: [X],
     file: [R],
     exportedAt: m(200),
-    expected: [X, R],
+    expected: [X, stoppedAt(R, 200)],
+  },
+  {
+    rule: "ends a run in a backup written at 00:30 at 00:30, not at the restore at 19:00",
+    current: [X],
+    file: [running("r", -9 * 60)],
+    exportedAt: m(-8 * 60 - 30),
+    expected: [X, stoppedAt(running("r", -9 * 60), -8 * 60 - 30)],
   },
   {
     rule: "ends a run from the file at its export time when a task runs here",
@@ -110,18 +118,18 @@ const mergeCases: Case[] = [
     expected: [running("x", 50), stoppedAt(R, 600)],
   },
   {
-    rule: "lets only the file's first running task go on",
+    rule: "ends every run from the file, into an empty list too",
     current: [],
     file: [running("r1", 100), running("r2", 110)],
     exportedAt: m(200),
-    expected: [running("r1", 100), stoppedAt(running("r2", 110), 200)],
+    expected: [stoppedAt(running("r1", 100), 200), stoppedAt(running("r2", 110), 200)],
   },
   {
-    rule: "never lets a completed task from the file run",
+    rule: "ends a completed task's run from the file",
     current: [],
-    file: [running("c", 100, { completed: true }), running("r", 110)],
+    file: [running("c", 100, { completed: true })],
     exportedAt: m(200),
-    expected: [stoppedAt(running("c", 100, { completed: true }), 200), running("r", 110)],
+    expected: [stoppedAt(running("c", 100, { completed: true }), 200)],
   },
   {
     rule: "renames a new task whose name its date already has, ignoring case",
@@ -136,6 +144,19 @@ const mergeCases: Case[] = [
       makeTask({ id: "b", name: "report (imported)", date: DAY }),
       makeTask({ id: "c", name: "REPORT (imported 2)", date: DAY }),
       makeTask({ id: "d", name: "Report", date: "2026-12-15" }),
+    ],
+  },
+  {
+    rule: "keeps a renamed task within the add form's length",
+    current: [makeTask({ id: "a", name: "x".repeat(500), date: DAY })],
+    file: [
+      makeTask({ id: "b", name: "X".repeat(500), date: DAY }),
+      makeTask({ id: "c", name: "x".repeat(500), date: DAY }),
+    ],
+    expected: [
+      makeTask({ id: "a", name: "x".repeat(500), date: DAY }),
+      makeTask({ id: "b", name: `${"X".repeat(489)} (imported)`, date: DAY }),
+      makeTask({ id: "c", name: `${"x".repeat(487)} (imported 2)`, date: DAY }),
     ],
   },
   {
@@ -161,30 +182,37 @@ describe("mergeTasks", () => {
   });
 });
 
-const replaceCases: Case[] = [
+const replaceCases: Omit<Case, "current">[] = [
   {
-    rule: "puts the file's list in place of the current one, whatever is newer",
-    current: [{ ...A, focusIntervals: [span(0, 90)] }, X],
+    rule: "puts the file's list in place of the current one",
     file: [makeTask({ id: "c" }), A],
     expected: [makeTask({ id: "c" }), A],
   },
   {
-    rule: "lets a run from the file go on when nothing runs now",
-    current: [X],
-    file: [R],
-    exportedAt: m(200),
-    expected: [R],
-  },
-  {
-    rule: "ends a run from the file at its export time when a task runs now",
-    current: [running("x", 50)],
+    rule: "ends a run from the file at its export time",
     file: [R],
     exportedAt: m(200),
     expected: [stoppedAt(R, 200)],
   },
   {
+    rule: "ends a run in a backup written at 00:30 at 00:30, not at the restore at 19:00",
+    file: [running("r", -9 * 60)],
+    exportedAt: m(-8 * 60 - 30),
+    expected: [stoppedAt(running("r", -9 * 60), -8 * 60 - 30)],
+  },
+  {
+    rule: "ends a bare list's run at the latest moment the list records, never after now",
+    file: [R, makeTask({ id: "s", focusIntervals: [span(120, 900)] })],
+    exportedAt: null,
+    expected: [stoppedAt(R, 600), makeTask({ id: "s", focusIntervals: [span(120, 900)] })],
+  },
+  {
+    rule: "keeps one copy of an id the file lists twice, the newer, in the first one's place",
+    file: [A, X, { ...A, focusIntervals: [span(0, 20)] }],
+    expected: [{ ...A, focusIntervals: [span(0, 20)] }, X],
+  },
+  {
     rule: "renames the later of two tasks of one date with the same name",
-    current: [],
     file: [
       makeTask({ id: "a", name: "Plan", date: DAY }),
       makeTask({ id: "b", name: "plan", date: DAY }),
@@ -197,8 +225,8 @@ const replaceCases: Case[] = [
 ];
 
 describe("replaceTasks", () => {
-  it.each(replaceCases)("$rule", ({ current, file, exportedAt = null, expected }) => {
-    expect(replaceTasks(current, { tasks: file, exportedAt }, NOW)).toEqual(expected);
+  it.each(replaceCases)("$rule", ({ file, exportedAt = null, expected }) => {
+    expect(replaceTasks({ tasks: file, exportedAt }, NOW)).toEqual(expected);
   });
 });
 
@@ -236,19 +264,16 @@ describe("merge and replace on any lists", () => {
     exportedAt: fc.option(fc.integer({ min: 0, max: 700 }).map(m)),
   });
 
-  it("keeps every id, at most one running task, this list's run and unique names per date", () => {
+  it("keeps every id once, no run from the file, this list's run and unique names per date", () => {
     fc.assert(
       fc.property(storeList, source, fc.boolean(), (current, imported, merge) => {
-        const result = merge
-          ? mergeTasks(current, imported, NOW)
-          : replaceTasks(current, imported, NOW);
+        const result = merge ? mergeTasks(current, imported, NOW) : replaceTasks(imported, NOW);
         const ids = (list: readonly Task[]) => [...new Set(list.map((task) => task.id))].sort();
         expect(ids(result)).toEqual(ids(merge ? [...current, ...imported.tasks] : imported.tasks));
-        // The file may list an id twice; a merge keeps one record per id all the same.
-        if (merge) expect(ids(result)).toHaveLength(result.length);
-        expect(result.filter((task) => task.isRunning).length).toBeLessThanOrEqual(1);
+        // The file may list an id twice; one record per id is kept all the same.
+        expect(ids(result)).toHaveLength(result.length);
         const runner = current.find((task) => task.isRunning);
-        if (merge && runner) expect(result).toContainEqual(runner);
+        expect(result.filter((task) => task.isRunning)).toEqual(merge && runner ? [runner] : []);
         const names = result.map((task) => `${task.date}/${task.name.toLowerCase()}`);
         expect(new Set(names).size).toBe(names.length);
       }),

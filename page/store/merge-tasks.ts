@@ -1,5 +1,7 @@
 import type { DateKey, Task } from "./task";
 import { stopTaskTimer } from "./time";
+import { TASK_NAME_MAX_LENGTH } from "../views/tasks/task-name-field";
+import { cutName } from "./task-name-bound";
 
 /** The part of a read file that Merge and Replace use; an `ok` import result is one. */
 export interface ImportSource {
@@ -20,12 +22,12 @@ function lastActivity(task: Task, runsHere: boolean): number {
 }
 
 /**
- * Where a run from the file is ended when it cannot go on running here: at the export time, up
- * to which the file saw it running, so no time it recorded is lost. A bare stored list has no
- * export time; the latest moment it records anywhere is then the furthest it vouches for.
- * Never after `now`: a file from a clock that runs ahead must not add time that has not passed.
+ * Where the file's runs are ended: at the export time, up to which the file saw them running, so
+ * no time it recorded is lost and none after it is invented. A bare stored list has no export
+ * time; the latest moment it records anywhere is then the furthest it vouches for. Never after
+ * `now`: a file from a clock that runs ahead must not add time that has not passed.
  */
-function stopMoment(source: ImportSource, now: number): number {
+export function runStopMoment(source: ImportSource, now: number): number {
   let at = source.exportedAt;
   if (at === null) {
     at = -Infinity;
@@ -35,33 +37,27 @@ function stopMoment(source: ImportSource, now: number): number {
 }
 
 /**
- * Ends the runs of the file's tasks in `fromFile`, except one when nothing runs here: the first
- * running one that is not completed goes on, as it would have had the file been loaded.
+ * Ends every run of the file's tasks in `fromFile` at `stopAt`. A run in a file is never resumed:
+ * it was running when the file was written, perhaps days ago, and going on from its old start
+ * would count all the time since then.
  */
-function settleRuns(
-  list: Task[],
-  fromFile: ReadonlySet<number>,
-  stopAt: number,
-  runningHere: boolean,
-): Task[] {
-  let runnerKept = runningHere;
-  return list.map((task, index) => {
-    if (!fromFile.has(index) || !task.isRunning) return task;
-    if (!runnerKept && !task.completed) {
-      runnerKept = true;
-      return task;
-    }
-    return stopTaskTimer(task, stopAt);
-  });
+function endFileRuns(list: Task[], fromFile: ReadonlySet<number>, stopAt: number): Task[] {
+  return list.map((task, index) =>
+    fromFile.has(index) && task.isRunning ? stopTaskTimer(task, stopAt) : task,
+  );
 }
 
 const key = (name: string) => name.toLowerCase();
 
-/** `name`, or "name (imported)", "name (imported 2)", … — the first not yet taken on its date. */
+/**
+ * `name`, or "name (imported)", "name (imported 2)", … — the first not yet taken on its date. The
+ * name is cut before the suffix where needed, so the result stays within the add form's length.
+ */
 function freeName(name: string, taken: ReadonlySet<string>): string {
   if (!taken.has(key(name))) return name;
   for (let n = 1; ; n++) {
-    const candidate = n === 1 ? `${name} (imported)` : `${name} (imported ${n})`;
+    const suffix = n === 1 ? " (imported)" : ` (imported ${n})`;
+    const candidate = `${cutName(name, TASK_NAME_MAX_LENGTH - suffix.length)}${suffix}`;
     if (!taken.has(key(candidate))) return candidate;
   }
 }
@@ -90,15 +86,13 @@ function keepNamesUnique(list: Task[], fromFile: ReadonlySet<number>): Task[] {
   });
 }
 
-const anyRunning = (tasks: readonly Task[]) => tasks.some((task) => task.isRunning);
-
 /**
  * The file's tasks merged into the current list. A task with a new id is appended, in the
  * file's order. For an id already in the list the newer record is kept whole, in the list's
  * place: the later of last interval end and run start wins, and on a tie the current one stays
  * (an import never replaces something with an equal copy). A task whose timer runs here always
- * stays, so a live run is never thrown away. A run from the file goes on only when nothing runs
- * here; otherwise it is ended (see `stopMoment`). Names stay unique per date.
+ * stays, so a live run is never thrown away. Every run from the file is ended (see
+ * `runStopMoment`). Names stay unique per date.
  */
 export function mergeTasks(current: readonly Task[], imported: ImportSource, now: number): Task[] {
   const merged = [...current];
@@ -123,23 +117,15 @@ export function mergeTasks(current: readonly Task[], imported: ImportSource, now
     }
   }
 
-  const runningHere = merged.some((task, index) => !fromFile.has(index) && task.isRunning);
-  const settled = settleRuns(merged, fromFile, stopMoment(imported, now), runningHere);
+  const settled = endFileRuns(merged, fromFile, runStopMoment(imported, now));
   return keepNamesUnique(settled, fromFile);
 }
 
 /**
- * The file's tasks in place of the current list. A run from the file goes on only when nothing
- * runs in the current list: the user is timing something else now, and resuming an old run
- * would count that time twice. Names stay unique per date.
+ * The file's tasks in place of the current list, as merged into an empty one: an id the file
+ * lists twice is kept once (the newer copy), every run from the file is ended, and names stay
+ * unique per date.
  */
-export function replaceTasks(
-  current: readonly Task[],
-  imported: ImportSource,
-  now: number,
-): Task[] {
-  const list = [...imported.tasks];
-  const fromFile = new Set(list.keys());
-  const settled = settleRuns(list, fromFile, stopMoment(imported, now), anyRunning(current));
-  return keepNamesUnique(settled, fromFile);
+export function replaceTasks(imported: ImportSource, now: number): Task[] {
+  return mergeTasks([], imported, now);
 }

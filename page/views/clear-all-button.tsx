@@ -24,7 +24,7 @@ export function ClearAllButton() {
   // nothing is cleared.
   const confirm = () => {
     setFailure(null);
-    backupBeforeChange(tasks, Date.now()).then(
+    backupBeforeChange(tasks, Date.now(), "clear").then(
       () => {
         clearAllTasks();
         setOpen(false);

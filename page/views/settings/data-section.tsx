@@ -4,11 +4,32 @@ import { listBackups, openFile, readBackup, saveFile, type BackupEntry } from ".
 import { errorMessage } from "../../error-message";
 import { buildTimeLogCsv } from "../../store/export-csv";
 import { buildTasksExport, suggestedExportName } from "../../store/export-json";
-import { describeImport, readImport, type ImportedList } from "../../store/import-tasks";
-import { mergeTasks, replaceTasks } from "../../store/merge-tasks";
-import { useTaskList } from "../../store/tasks-store";
+import {
+  describeImport,
+  describeRepairs,
+  readImport,
+  type ImportedList,
+} from "../../store/import-tasks";
+import { storageFit, type StorageFit } from "../../store/import-fit";
+import { mergeTasks, replaceTasks, runStopMoment } from "../../store/merge-tasks";
+import { TASKS_KEY, serializeTasks } from "../../store/persistence";
+import { MEASURED_QUOTA_CHARS } from "../../store/storage-use";
+import type { Task } from "../../store/task";
+import { useSaveStatus, useTaskList } from "../../store/tasks-store";
 import { Button } from "../../widgets/button";
+import { labelBackups } from "./backup-labels";
 import { backupBeforeChange } from "./backups";
+
+type How = "merge" | "replace";
+
+/** A read file as the review step shows it, with what each action would need in storage. */
+interface Review {
+  from: string;
+  imported: ImportedList;
+  fit: Record<How, StorageFit>;
+  /** The file's running timers, and the moment Merge or Replace ends them. */
+  runs: { count: number; stopAt: number };
+}
 
 /** What the section shows under its buttons. */
 type Status =
@@ -16,12 +37,37 @@ type Status =
   | { kind: "busy"; text: string }
   | { kind: "done"; text: string }
   | { kind: "error"; text: string }
-  | { kind: "review"; from: string; imported: ImportedList }
+  | { kind: "unsaved"; how: How }
+  | { kind: "review"; review: Review }
   | { kind: "backups"; backups: BackupEntry[] };
+
+/** The page's local storage, or null where the web view denies it. */
+function pageStorage(): Storage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+/** Whether the stored list is `list`, read back from storage itself. */
+function isStored(list: readonly Task[]): boolean {
+  try {
+    return pageStorage()?.getItem(TASKS_KEY) === serializeTasks(list);
+  } catch {
+    return false;
+  }
+}
+
+const stopTimeFormat = new Intl.DateTimeFormat("en-IN", {
+  dateStyle: "medium",
+  timeStyle: "short",
+});
 
 /** Export, import and restore: the user's list in and out of Norva. */
 export function DataSection() {
   const { tasks, changeTasks } = useTaskList();
+  const { failure, use } = useSaveStatus();
   const [status, setStatus] = useState<Status>({ kind: "idle" });
   const busy = status.kind === "busy";
 
@@ -56,11 +102,29 @@ export function DataSection() {
         : { kind: "done", text: `Saved to ${answer.path}` };
     });
 
+  // What Merge and Replace would store is worked out before either is offered: one that would
+  // not fit in storage is not offered, rather than shown as done while every save fails.
   const review = (from: string, text: string): Status => {
-    const read = readImport(text);
-    return read.ok
-      ? { kind: "review", from, imported: read }
-      : { kind: "error", text: read.message };
+    const now = Date.now();
+    const imported = readImport(text, now);
+    if (!imported.ok) return { kind: "error", text: imported.message };
+    const storage = pageStorage();
+    const quota = use?.quotaChars ?? MEASURED_QUOTA_CHARS;
+    return {
+      kind: "review",
+      review: {
+        from,
+        imported,
+        fit: {
+          merge: storageFit(mergeTasks(tasks, imported, now), storage, quota),
+          replace: storageFit(replaceTasks(imported, now), storage, quota),
+        },
+        runs: {
+          count: imported.tasks.filter((task) => task.isRunning).length,
+          stopAt: runStopMoment(imported, now),
+        },
+      },
+    };
   };
 
   const importFile = () =>
@@ -77,17 +141,21 @@ export function DataSection() {
         : { kind: "backups", backups };
     });
 
-  const restore = (entry: BackupEntry) =>
-    run(async () => review(`the backup of ${entry.date}`, await readBackup(entry.name)));
+  const restore = (from: string, entry: BackupEntry) =>
+    run(async () => review(from, await readBackup(entry.name)));
 
-  const apply = (imported: ImportedList, how: "merge" | "replace") =>
+  const apply = (imported: ImportedList, how: How) =>
     run(async () => {
       setStatus({ kind: "busy", text: "Keeping a backup of the list first…" });
       const now = Date.now();
-      await backupBeforeChange(tasks, now);
-      changeTasks((list) =>
-        how === "merge" ? mergeTasks(list, imported, now) : replaceTasks(list, imported, now),
-      );
+      await backupBeforeChange(tasks, now, how);
+      let result: Task[] = [];
+      changeTasks((list) => {
+        result = how === "merge" ? mergeTasks(list, imported, now) : replaceTasks(imported, now);
+        return result;
+      });
+      // The store keeps a change whose save failed and shows it; only storage says it is kept.
+      if (!isStored(result)) return { kind: "unsaved", how };
       return {
         kind: "done",
         text: `${how === "merge" ? "Merged" : "Replaced the list with"} ${describeImport(imported).split(";")[0]}.`,
@@ -121,23 +189,97 @@ export function DataSection() {
       </div>
       <DataStatus
         status={status}
+        saveFailure={failure?.reason ?? null}
         onApply={(imported, how) => void apply(imported, how)}
-        onRestore={(entry) => void restore(entry)}
+        onRestore={(from, entry) => void restore(from, entry)}
         onCancel={() => setStatus({ kind: "idle" })}
       />
     </div>
   );
 }
 
+const actionNames: Record<How, string> = { merge: "Merge", replace: "Replace" };
+
+/** Why an action is not offered: the list it would store does not fit. */
+const tooBig = (how: How, fit: StorageFit) =>
+  how === "merge"
+    ? `Too big to merge: your list with these tasks would need ${fit.percent}% of Norva's storage.`
+    : `Too big to replace: these tasks would need ${fit.percent}% of Norva's storage.`;
+
+function ImportReview({
+  review: { from, imported, fit, runs },
+  onApply,
+  onCancel,
+}: {
+  review: Review;
+  onApply: (imported: ImportedList, how: How) => void;
+  onCancel: () => void;
+}) {
+  const notes = describeRepairs(imported.repairs);
+  if (runs.count > 0) {
+    const timers =
+      runs.count === 1
+        ? "The timer running in the file is stopped"
+        : `The ${runs.count} timers running in the file are stopped`;
+    const when = runs.stopAt === imported.exportedAt ? ", when the file was saved" : "";
+    notes.push(`${timers} at ${stopTimeFormat.format(runs.stopAt)}${when}.`);
+  }
+  const offered = (["replace", "merge"] as const).filter((how) => fit[how].fits);
+  return (
+    <div data-slot="import-review" className="flex flex-col gap-2 rounded-lg bg-muted p-3">
+      <p className="text-sm">
+        Found in {from}: {describeImport(imported)}.
+      </p>
+      {notes.length > 0 && (
+        <ul aria-label="Changes on import" className="list-disc pl-4 text-xs">
+          {notes.map((note) => (
+            <li key={note}>{note}</li>
+          ))}
+        </ul>
+      )}
+      {offered.length > 0 && (
+        <p className="text-xs text-muted-foreground">
+          Merge adds its tasks and keeps the newer copy of a task in both; Replace puts them in
+          place of your list. Your list is kept as a backup first.
+        </p>
+      )}
+      {(["merge", "replace"] as const)
+        .filter((how) => !fit[how].fits)
+        .map((how) => (
+          <p key={how} role="alert" className="text-xs text-destructive">
+            {tooBig(how, fit[how])}
+          </p>
+        ))}
+      <div className="flex justify-end gap-2">
+        <Button variant="ghost" size="sm" onClick={onCancel}>
+          Cancel
+        </Button>
+        {offered.map((how) => (
+          <Button
+            key={how}
+            variant={how === "merge" ? "default" : "outline"}
+            size="sm"
+            onClick={() => onApply(imported, how)}
+          >
+            {actionNames[how]}
+          </Button>
+        ))}
+      </div>
+    </div>
+  );
+}
+
 function DataStatus({
   status,
+  saveFailure,
   onApply,
   onRestore,
   onCancel,
 }: {
   status: Status;
-  onApply: (imported: ImportedList, how: "merge" | "replace") => void;
-  onRestore: (entry: BackupEntry) => void;
+  saveFailure: string | null;
+  onApply: (imported: ImportedList, how: How) => void;
+  onRestore: (from: string, entry: BackupEntry) => void;
   onCancel: () => void;
 }) {
   switch (status.kind) {
@@ -160,52 +302,43 @@ function DataStatus({
           {status.text}
         </p>
       );
-    case "review":
+    case "unsaved":
       return (
-        <div data-slot="import-review" className="flex flex-col gap-2 rounded-lg bg-muted p-3">
-          <p className="text-sm">
-            Found in {status.from}: {describeImport(status.imported)}.
-          </p>
-          <p className="text-xs text-muted-foreground">
-            Merge adds its tasks and keeps the newer copy of a task in both; Replace puts them in
-            place of your list. Your list is kept as a backup first.
-          </p>
-          <div className="flex justify-end gap-2">
-            <Button variant="ghost" size="sm" onClick={onCancel}>
-              Cancel
-            </Button>
-            <Button variant="outline" size="sm" onClick={() => onApply(status.imported, "replace")}>
-              Replace
-            </Button>
-            <Button size="sm" onClick={() => onApply(status.imported, "merge")}>
-              Merge
-            </Button>
-          </div>
-        </div>
+        <p role="alert" data-slot="data-status" className="text-xs text-destructive">
+          Norva couldn&apos;t save the {status.how === "merge" ? "merged list" : "new list"}
+          {saveFailure === null ? "" : `: ${saveFailure}`}.
+        </p>
       );
-    case "backups":
+    case "review":
+      return <ImportReview review={status.review} onApply={onApply} onCancel={onCancel} />;
+    case "backups": {
+      const labels = labelBackups(status.backups);
       return (
         <ul aria-label="Backups" data-slot="backup-list" className="flex flex-col gap-1">
-          {status.backups.map((entry) => (
-            <li key={entry.name} className="flex items-center justify-between gap-2 text-sm">
-              <span>
-                {entry.date}
-                <span className="text-muted-foreground">
-                  {" "}
-                  · {entry.taskCount === null ? "unreadable" : `${entry.taskCount} tasks`}
+          {status.backups.map((entry, index) => {
+            const label = labels[index]!;
+            return (
+              <li key={entry.name} className="flex items-center justify-between gap-2 text-sm">
+                <span>
+                  {label.when}
+                  <span className="text-muted-foreground">
+                    {" "}
+                    · {label.kind} · {label.size}
+                  </span>
                 </span>
-              </span>
-              <Button
-                variant="outline"
-                size="xs"
-                aria-label={`Restore the backup of ${entry.date}`}
-                onClick={() => onRestore(entry)}
-              >
-                Restore
-              </Button>
-            </li>
-          ))}
+                <Button
+                  variant="outline"
+                  size="xs"
+                  aria-label={label.restore}
+                  onClick={() => onRestore(label.source, entry)}
+                >
+                  Restore
+                </Button>
+              </li>
+            );
+          })}
         </ul>
       );
+    }
   }
 }
