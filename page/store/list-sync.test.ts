@@ -3,7 +3,13 @@ import fc from "fast-check";
 import type { Task } from "./task";
 import { BACKUP_KEY, TASKS_KEY, parseStoredTasks, serializeTasks } from "./persistence";
 import { createListSync, type ListSync } from "./list-sync";
-import { addTaskToList, renameTaskInList, toggleRunningInList } from "./task-operations";
+import {
+  addTaskToList,
+  completedClick,
+  renameTaskInList,
+  runningClick,
+  toggleRunningInList,
+} from "./task-operations";
 import { makeTask } from "./test-tasks";
 import { MemoryStorage } from "./test-storage";
 
@@ -94,40 +100,120 @@ describe("two windows changing the list", () => {
     expect(w.stored()[0]).toMatchObject({ isRunning: true, startedAt: NOW });
   });
 
-  it("loses no accepted add or rename over random interleavings and deliveries", () => {
+  const running = makeTask({ id: "a", date: DAY, isRunning: true, startedAt: NOW - 60_000 });
+  const done = makeTask({ id: "a", date: DAY, completed: true });
+  it.each<[string, Task, typeof runningClick, Partial<Task>]>([
+    [
+      "Play",
+      makeTask({ id: "a", date: DAY }),
+      runningClick,
+      { isRunning: true, startedAt: NOW + 500 },
+    ],
+    ["Pause", running, runningClick, { isRunning: false, totalFocusTime: 60 }],
+    ["Complete", makeTask({ id: "a", date: DAY }), completedClick, { completed: true }],
+    ["Reopen", done, completedClick, { completed: false }],
+  ])(
+    "%s clicked in both windows, one of them unable to save at first, is made once",
+    (_label, before, click, expected) => {
+      const w = twoWindows([before]);
+      const [main, popup] = [w.open(), w.open()];
+      w.storage.failWrites = () => true;
+      main.apply(click(main.read().tasks, "a", NOW));
+      w.storage.failWrites = () => false;
+      popup.apply(click(popup.read().tasks, "a", NOW + 500));
+      main.reload(); // the popup's write reaches the main window, which saves its click again
+      popup.reload();
+      expect(w.stored()).toEqual([expect.objectContaining(expected)]);
+      for (const window of [main, popup]) expect(window.read().tasks).toEqual(w.stored());
+    },
+  );
+
+  it("loses no accepted change and never turns a click into its opposite, over random interleavings, deliveries and failing saves", () => {
     const step = fc.record({
       window: fc.integer({ min: 0, max: 1 }),
-      kind: fc.constantFrom("add", "rename", "deliver", "fail", "heal"),
+      kind: fc.oneof(
+        { arbitrary: fc.constantFrom("add", "deliver"), weight: 4 },
+        { arbitrary: fc.constantFrom("play", "complete"), weight: 6 },
+        { arbitrary: fc.constantFrom("rename", "fail", "heal"), weight: 3 },
+      ),
+      // Few tasks are picked, so both windows often click the same one.
+      pick: fc.nat({ max: 2 }),
     });
     fc.assert(
       fc.property(fc.array(step, { maxLength: 40 }), (steps) => {
         const w = twoWindows([]);
         const windows = [w.open(), w.open()];
+        // Saves fail in one window while the other's succeed: each window's writes go through
+        // the storage with its own state.
+        const failing = [false, false];
         const added = new Set<string>();
         // Every name a task was given; with failed saves in between, an older rename kept
         // unsaved may be applied after a newer one, but one of them must stand.
         const renamed = new Map<string, Set<string>>();
-        steps.forEach(({ window, kind }, n) => {
+        // What the clicks asked for: tasks someone started, tasks something stopped (a pause, a
+        // completion, another task's start), and the completion states someone chose.
+        const started = new Set<string>();
+        const stopped = new Set<string>();
+        const startedAny: string[] = [];
+        const chosen = new Map<string, Set<boolean>>();
+        steps.forEach(({ window, kind, pick }, n) => {
           const sync = windows[window]!;
+          w.storage.failWrites = () => failing[window]!;
+          const now = NOW + n * 1000;
           const visible = sync.read().tasks;
+          const target = visible.length > 0 ? visible[pick % visible.length]! : undefined;
           if (kind === "add") {
             sync.apply(add(`Task ${n}`, `id-${n}`));
             added.add(`id-${n}`);
-          } else if (kind === "rename" && visible.length > 0) {
-            const { id, name } = visible[n % visible.length]!;
-            sync.apply(rename(id, `Name ${n}`));
-            renamed.set(id, (renamed.get(id) ?? new Set([name])).add(`Name ${n}`));
+          } else if (kind === "rename" && target) {
+            sync.apply(rename(target.id, `Name ${n}`));
+            const names = renamed.get(target.id) ?? new Set([target.name]);
+            renamed.set(target.id, names.add(`Name ${n}`));
+          } else if (kind === "play" && target && !target.completed) {
+            // The play button of an open task: Pause when it runs in this window, else Play.
+            if (target.isRunning) stopped.add(target.id);
+            else {
+              started.add(target.id);
+              startedAny.push(target.id);
+            }
+            sync.apply(runningClick(visible, target.id, now));
+          } else if (kind === "complete" && target) {
+            const completed = !target.completed;
+            if (completed) stopped.add(target.id);
+            chosen.set(target.id, (chosen.get(target.id) ?? new Set()).add(completed));
+            sync.apply(completedClick(visible, target.id, now));
           } else if (kind === "deliver") sync.reload();
-          else if (kind === "fail") w.storage.failWrites = () => true;
-          else if (kind === "heal") w.storage.failWrites = () => false;
+          else if (kind === "fail") failing[window] = true;
+          else if (kind === "heal") failing[window] = false;
         });
         w.storage.failWrites = () => false;
         for (const sync of windows) sync.retry();
-        const stored = new Map(w.stored().map((task) => [task.id, task.name]));
+        const final = w.stored();
+        const stored = new Map(final.map((task) => [task.id, task]));
         for (const id of added) expect(stored.has(id)).toBe(true);
-        for (const [id, names] of renamed) expect(names).toContain(stored.get(id));
+        for (const [id, names] of renamed) expect(names).toContain(stored.get(id)?.name);
+
+        expect(final.filter((task) => task.isRunning).length).toBeLessThanOrEqual(1);
+        for (const task of final) {
+          const label = `${task.id} in ${JSON.stringify(final)}`;
+          expect(task.startedAt === null, label).toBe(!task.isRunning);
+          if (task.completed) expect(task.isRunning, label).toBe(false);
+          const finished = task.focusIntervals.reduce(
+            (sum, run) => sum + Math.floor((run.end - run.start) / 1000),
+            0,
+          );
+          expect(task.totalFocusTime, label).toBe(finished);
+          // Running only if someone started it; stopped after a start only if something
+          // stopped it; completed or open only as someone chose.
+          if (task.isRunning) expect(started.has(task.id), label).toBe(true);
+          else if (started.has(task.id)) {
+            const otherStarted = startedAny.some((id) => id !== task.id);
+            expect(stopped.has(task.id) || otherStarted, label).toBe(true);
+          }
+          expect([...(chosen.get(task.id) ?? [false])], label).toContain(task.completed);
+        }
       }),
-      { numRuns: 300 },
+      { numRuns: 1000 },
     );
   });
 

@@ -9,7 +9,11 @@ import {
 } from "./persistence";
 import { MEASURED_QUOTA_CHARS, learnQuota, measureUse, type StorageUse } from "./storage-use";
 
-/** One change of the list, as a pure function of the list it is applied to. */
+/**
+ * One change of the list, as a pure function of the list it is applied to. A change whose save
+ * failed is applied again on each later read, over lists where the other window may already
+ * have made it: it says what the list should become ("start A at t"), never "flip A".
+ */
 export type ListChange = (list: Task[]) => Task[];
 
 export interface ListState {

@@ -6,13 +6,18 @@ import {
   EMPTY_NAME_ERROR,
   addTaskToList,
   clearTaskList,
+  completedClick,
   deleteTaskFromList,
+  pauseTaskInList,
   renameTaskInList,
   reorderPendingInList,
+  runningClick,
+  setCompletedInList,
+  startTaskInList,
   toggleCompletedInList,
   toggleRunningInList,
 } from "./task-operations";
-import { getLiveElapsedSeconds } from "./time";
+import { getLiveElapsedSeconds, stopTaskTimer } from "./time";
 import { makeTask } from "./test-tasks";
 
 const D1 = "2025-06-01";
@@ -169,6 +174,66 @@ describe("toggleCompletedInList", () => {
   it("returns the list unchanged for a missing id", () => {
     const list = frozen([makeTask({ id: "a" })]);
     expect(toggleCompletedInList(list, "zzz", T0)).toBe(list);
+  });
+});
+
+describe("what a click asks for", () => {
+  const open = makeTask({ id: "a" });
+  const running = makeTask({ id: "a", isRunning: true, startedAt: T0 });
+  const done = makeTask({ id: "a", completed: true });
+  const other = makeTask({ id: "b", isRunning: true, startedAt: T0 - 5000 });
+
+  it.each<[string, Task[], (list: Task[]) => Task[]]>([
+    ["start on a running task", [running], (l) => startTaskInList(l, "a", T0 + 1000)],
+    ["start on a completed task", [done, other], (l) => startTaskInList(l, "a", T0 + 1000)],
+    ["pause on a stopped task", [open, other], (l) => pauseTaskInList(l, "a", T0 + 1000)],
+    ["complete on a completed task", [done], (l) => setCompletedInList(l, "a", true, T0)],
+    ["reopen on an open task", [open], (l) => setCompletedInList(l, "a", false, T0)],
+    ["any of them on a missing id", [open], (l) => startTaskInList(l, "zzz", T0)],
+  ])("already made, changes nothing: %s", (_label, list, change) => {
+    expect(change(frozen(list))).toBe(list);
+  });
+
+  it.each<[string, Task[], (list: Task[]) => Task[], Partial<Task>[]]>([
+    [
+      "start stops the other running task where it starts",
+      [open, other],
+      (l) => startTaskInList(l, "a", T0 + 1000),
+      [
+        { isRunning: true, startedAt: T0 + 1000 },
+        {
+          isRunning: false,
+          totalFocusTime: 6,
+          focusIntervals: [{ start: T0 - 5000, end: T0 + 1000 }],
+        },
+      ],
+    ],
+    [
+      "complete stops the run first",
+      [running],
+      (l) => setCompletedInList(l, "a", true, T0 + 2000),
+      [{ completed: true, isRunning: false, totalFocusTime: 2 }],
+    ],
+    [
+      "reopen leaves the task stopped",
+      [done],
+      (l) => setCompletedInList(l, "a", false, T0),
+      [{ completed: false, isRunning: false }],
+    ],
+  ])("%s, and a second time changes nothing", (_label, list, change, expected) => {
+    const once = change(frozen(list));
+    expect(once).toMatchObject(expected);
+    expect(change(frozen(once))).toBe(once);
+  });
+
+  it("is decided on the list the user clicked on, not on the list it is applied to", () => {
+    // Both windows showed "a" stopped and clicked Play; the other window's start is stored first.
+    const startedElsewhere = frozen([{ ...open, isRunning: true, startedAt: T0 }]);
+    expect(runningClick([open], "a", T0 + 500)(startedElsewhere)).toBe(startedElsewhere);
+    const pausedElsewhere = frozen([stopTaskTimer(running, T0 + 500)]);
+    expect(runningClick([running], "a", T0 + 900)(pausedElsewhere)).toBe(pausedElsewhere);
+    const completedElsewhere = frozen([done]);
+    expect(completedClick([open], "a", T0)(completedElsewhere)).toBe(completedElsewhere);
   });
 });
 

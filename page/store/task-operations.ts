@@ -68,29 +68,71 @@ export function renameTaskInList(list: Task[], id: string, name: string): TaskLi
 }
 
 /**
- * Pauses the task if it runs; otherwise starts it and stops every other running task at the same
- * `now`, so the ended run's interval ends exactly where the new run starts. Completed tasks never start.
+ * Starts the task at `now` and stops every other running task at the same `now`, so an ended
+ * run's interval ends exactly where the new run starts. A task already running, a completed
+ * task and a missing id leave the list as it is: starting twice is starting once.
  */
-export function toggleRunningInList(list: Task[], id: string, now: number): Task[] {
+export function startTaskInList(list: Task[], id: string, now: number): Task[] {
   const target = list.find((task) => task.id === id);
-  if (target === undefined || target.completed) return list;
-  if (target.isRunning) {
-    return list.map((task) => (task === target ? stopTaskTimer(task, now) : task));
-  }
+  if (target === undefined || target.completed || target.isRunning) return list;
   return list.map((task) => {
     if (task === target) return { ...task, isRunning: true, startedAt: now };
     return task.isRunning ? stopTaskTimer(task, now) : task;
   });
 }
 
-/** Flips `completed`; a running task is stopped first, and un-completing never starts a timer. */
-export function toggleCompletedInList(list: Task[], id: string, now: number): Task[] {
+/** Ends the task's run at `now`; a task that is not running (or is missing) is left as it is. */
+export function pauseTaskInList(list: Task[], id: string, now: number): Task[] {
+  const target = list.find((task) => task.id === id);
+  if (target === undefined || !target.isRunning) return list;
+  return list.map((task) => (task === target ? stopTaskTimer(task, now) : task));
+}
+
+/**
+ * Sets `completed`; completing stops a run at `now` first, and un-completing never starts a
+ * timer. A task already so is left as it is.
+ */
+export function setCompletedInList(
+  list: Task[],
+  id: string,
+  completed: boolean,
+  now: number,
+): Task[] {
   const target = list.find((task) => task.id === id);
   if (target === undefined) return list;
-  const flipped = target.completed
-    ? { ...target, completed: false }
-    : { ...stopTaskTimer(target, now), completed: true };
-  return list.map((task) => (task === target ? flipped : task));
+  if (target.completed === completed && !(completed && target.isRunning)) return list;
+  const next = completed
+    ? { ...stopTaskTimer(target, now), completed: true }
+    : { ...target, completed: false };
+  return list.map((task) => (task === target ? next : task));
+}
+
+/**
+ * What a click on the task's timer button asks for, decided from the list the user clicked on
+ * (`seen`): pause it if it ran there, else start it. The answer is the change itself, not a
+ * flip, so applying it again on a list that already shows it (the other window made the same
+ * click, or a save failed and the change is applied again) changes nothing.
+ */
+export function runningClick(seen: readonly Task[], id: string, now: number) {
+  const running = seen.find((task) => task.id === id)?.isRunning === true;
+  return (list: Task[]) =>
+    running ? pauseTaskInList(list, id, now) : startTaskInList(list, id, now);
+}
+
+/** What a click on the task's completion box asks for, decided from `seen` as `runningClick`. */
+export function completedClick(seen: readonly Task[], id: string, now: number) {
+  const completed = seen.find((task) => task.id === id)?.completed !== true;
+  return (list: Task[]) => setCompletedInList(list, id, completed, now);
+}
+
+/** Pauses the task if it runs, otherwise starts it: a click applied to the list it was made on. */
+export function toggleRunningInList(list: Task[], id: string, now: number): Task[] {
+  return runningClick(list, id, now)(list);
+}
+
+/** Flips `completed`: a click applied to the list it was made on. */
+export function toggleCompletedInList(list: Task[], id: string, now: number): Task[] {
+  return completedClick(list, id, now)(list);
 }
 
 /** Removes the task; a run in progress is discarded without an interval. */

@@ -19,8 +19,8 @@ import {
   deleteTaskFromList,
   renameTaskInList,
   reorderPendingInList,
-  toggleCompletedInList,
-  toggleRunningInList,
+  completedClick,
+  runningClick,
 } from "./task-operations";
 import { createSampleTasks } from "./sample-tasks";
 import { TASKS_KEY, type SaveFailure } from "./persistence";
@@ -209,11 +209,14 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
     [sync],
   );
 
+  // A click is decided on the list this window shows and applied as what it asks for (start,
+  // pause, complete, reopen), never as a flip: a change kept after a failed save is applied
+  // again on later lists, where the other window may already have made the same click.
   const toggleTaskRunning = useCallback(
     (id: string) => {
       const now = Date.now();
       clock.set(now);
-      sync.apply((list) => toggleRunningInList(list, id, now));
+      sync.apply(runningClick(sync.read().tasks, id, now));
     },
     [sync, clock],
   );
@@ -221,7 +224,7 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
   const toggleTaskCompleted = useCallback(
     (id: string) => {
       const now = Date.now();
-      sync.apply((list) => toggleCompletedInList(list, id, now));
+      sync.apply(completedClick(sync.read().tasks, id, now));
     },
     [sync],
   );
