@@ -5,7 +5,7 @@ import reactHooks from "eslint-plugin-react-hooks";
 import jsxA11y from "eslint-plugin-jsx-a11y-x";
 
 export default tseslint.config(
-  { ignores: ["dist", "build", "node_modules", "host", "**/*.d.ts"] },
+  { ignores: ["dist", "build", "build-*", "node_modules", "host", "**/*.d.ts"] },
   js.configs.recommended,
   // Type-aware: floating promises, unsafe `any` flows and the like need the types to be seen.
   ...tseslint.configs.recommendedTypeChecked,

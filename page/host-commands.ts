@@ -166,3 +166,17 @@ export async function setStartAtLogin(enabled: boolean): Promise<boolean> {
 
 /** The host's event asking the main window to open its settings, e.g. from the tray menu. */
 export const OPEN_SETTINGS_EVENT = "norva:open-settings";
+
+/** The archive of older days as the host keeps it (a stored list's text); null before the first. */
+export async function readArchive(): Promise<string | null> {
+  const answer = await invoke("read_archive");
+  if (!isObject(answer) || !(typeof answer.content === "string" || answer.content === null)) {
+    throw unexpected("read_archive");
+  }
+  return answer.content;
+}
+
+/** Replaces the archive of older days whole; rejects with the host's reason when it could not. */
+export async function writeArchive(content: string): Promise<void> {
+  await invoke("write_archive", { content });
+}

@@ -1,5 +1,10 @@
 import { useSyncExternalStore } from "react";
 import { keepBackup, type SaveResult } from "./persistence";
+import {
+  ARCHIVE_AFTER_CHOICES,
+  DEFAULT_ARCHIVE_AFTER_DAYS,
+  type ArchiveAfterDays,
+} from "./archive";
 
 export const SETTINGS_KEY = "norva-settings";
 /** Where unreadable settings text is kept before the defaults are written over it. */
@@ -11,9 +16,17 @@ export type AwayThreshold = (typeof AWAY_THRESHOLDS)[number];
 
 export interface Settings {
   awayThresholdMinutes: AwayThreshold;
+  /** Days after which a day's tasks move to the archive; 0: never. */
+  archiveAfterDays: ArchiveAfterDays;
 }
 
-export const DEFAULT_SETTINGS: Settings = { awayThresholdMinutes: 5 };
+export const DEFAULT_SETTINGS: Settings = {
+  awayThresholdMinutes: 5,
+  archiveAfterDays: DEFAULT_ARCHIVE_AFTER_DAYS,
+};
+
+const isArchiveAfterDays = (value: unknown): value is ArchiveAfterDays =>
+  ARCHIVE_AFTER_CHOICES.includes(value as ArchiveAfterDays);
 
 const isAwayThreshold = (value: unknown): value is AwayThreshold =>
   AWAY_THRESHOLDS.includes(value as AwayThreshold);
@@ -38,8 +51,13 @@ export function parseSettings(text: string | null): { settings: Settings; whole:
     awayThresholdMinutes: isAwayThreshold(stored.awayThresholdMinutes)
       ? stored.awayThresholdMinutes
       : DEFAULT_SETTINGS.awayThresholdMinutes,
+    archiveAfterDays: isArchiveAfterDays(stored.archiveAfterDays)
+      ? stored.archiveAfterDays
+      : DEFAULT_SETTINGS.archiveAfterDays,
   };
-  return { settings, whole: JSON.stringify(settings) === text };
+  // Settings stored before a field existed read back whole: the missing field takes its default.
+  const known = Object.fromEntries(Object.entries(settings).filter(([key]) => key in stored));
+  return { settings, whole: JSON.stringify(known) === text };
 }
 
 function pageStorage(): Storage | null {

@@ -6,6 +6,7 @@ import { isNearLimit, usedPercent } from "../store/storage-use";
 import { Button } from "../widgets/button";
 import { mergeClassNames } from "../widgets/merge-class-names";
 import { useDailyBackup } from "./settings/use-daily-backup";
+import { useArchiveKeeping, useArchiveState } from "./archive/archive-keeping";
 
 const noticeClasses =
   "pointer-events-auto flex items-start gap-2 rounded-lg border px-3 py-2 text-xs shadow-md";
@@ -77,9 +78,17 @@ export function StorageNotices({
 }: StorageNoticesProps) {
   const { failure, use, retrySave } = useSaveStatus();
   const backup = useDailyBackup(keepDailyBackup);
+  const retryArchive = useArchiveKeeping(keepDailyBackup);
+  const archive = useArchiveState();
   const [restoredFrom, dismissRestore] = useRestoredFrom(askRestore);
   const nearLimit = failure === null && use !== null && isNearLimit(use);
-  if (failure === null && backup.failure === null && !nearLimit && restoredFrom === null) {
+  if (
+    failure === null &&
+    backup.failure === null &&
+    archive.failure === null &&
+    !nearLimit &&
+    restoredFrom === null
+  ) {
     return null;
   }
   return (
@@ -98,6 +107,12 @@ export function StorageNotices({
       {backup.failure !== null && (
         <FailureNotice slot="backup-failure-notice" onRetry={backup.retry}>
           Norva couldn&apos;t keep today&apos;s automatic backup ({backup.failure}).
+        </FailureNotice>
+      )}
+      {archive.failure !== null && (
+        <FailureNotice slot="archive-failure-notice" onRetry={retryArchive}>
+          Norva couldn&apos;t move older days to the archive; they stay in the list (
+          {archive.failure}).
         </FailureNotice>
       )}
       {restoredFrom !== null && (

@@ -10,6 +10,7 @@ import {
   DialogSection,
   DialogTitle,
 } from "../../widgets/dialog";
+import { ArchiveSetting } from "./archive-setting";
 import { AwaySetting } from "./away-setting";
 import { DataSection } from "./data-section";
 import { StartAtLoginSetting } from "./start-at-login-setting";
@@ -55,6 +56,7 @@ export function SettingsButton() {
           </DialogSection>
           <DialogSection title="Your data" ref={dataSection}>
             <DataSection />
+            {hasHost() && <ArchiveSetting />}
           </DialogSection>
           {hasHost() && (
             <DialogSection title="Start-up">

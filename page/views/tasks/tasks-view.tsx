@@ -1,7 +1,8 @@
 import { CircleCheck, ListTodo } from "lucide-react";
 import { useState } from "react";
 import type { Task } from "../../store/task";
-import { useDayStart, useTaskList } from "../../store/tasks-store";
+import { useDayStart, useTaskList, useTodayKey } from "../../store/tasks-store";
+import { ArchivedDay } from "../archive/archived-day";
 import { formatDateLabel } from "../../store/time";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../widgets/tabs";
 import { AddTaskForm } from "./add-task-form";
@@ -13,6 +14,7 @@ import { PendingTaskList } from "./pending-task-list";
 
 export function TasksView() {
   const {
+    tasks,
     pendingTasks,
     completedTasks,
     selectedDate,
@@ -28,6 +30,7 @@ export function TasksView() {
   const dayStart = useDayStart();
   const [awaitingDelete, setAwaitingDelete] = useState<Task | null>(null);
   const dayLabel = formatDateLabel(selectedDate, dayStart);
+  const todayKey = useTodayKey();
 
   return (
     <div data-slot="tasks-view" className="flex flex-1 flex-col gap-5">
@@ -73,6 +76,7 @@ export function TasksView() {
           )}
         </TabsContent>
       </Tabs>
+      <ArchivedDay date={selectedDate} todayKey={todayKey} listed={tasks} />
       <DeleteTaskDialog
         task={awaitingDelete}
         onDelete={deleteTask}
