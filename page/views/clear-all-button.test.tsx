@@ -21,6 +21,7 @@ describe("ClearAllButton", () => {
         norva: {
           postMessage: (message) => {
             calls.push(message);
+            if (message.command === "read_archive") return Promise.resolve({ content: null });
             return Promise.resolve(message.command === "write_backup" ? { saved: "x" } : null);
           },
         },

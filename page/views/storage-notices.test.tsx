@@ -4,6 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { TASKS_KEY } from "../store/persistence";
 import { TasksProvider, useTaskList } from "../store/tasks-store";
 import { LAST_BACKUP_KEY } from "./settings/backups";
+import { forgetArchiveStore } from "./archive/archive-keeping";
 import { StorageNotices, type StorageNoticesProps } from "./storage-notices";
 
 function AddButton() {
@@ -20,7 +21,10 @@ function renderWindow() {
   );
 }
 
-beforeEach(() => localStorage.setItem(TASKS_KEY, "[]"));
+beforeEach(() => {
+  localStorage.setItem(TASKS_KEY, "[]");
+  forgetArchiveStore();
+});
 afterEach(() => {
   vi.restoreAllMocks();
   localStorage.clear();
@@ -87,7 +91,7 @@ describe("StorageNotices", () => {
     const postMessage = vi.fn(({ command }: { command: string }) =>
       command === "write_backup" && refuse
         ? Promise.reject(new Error("Couldn't keep a backup: No space left on device"))
-        : Promise.resolve(null),
+        : Promise.resolve(command === "read_archive" ? { content: null } : null),
     );
     await renderWithHost(postMessage, { keepDailyBackup: true });
     expect(screen.getByRole("alert").textContent).toBe(

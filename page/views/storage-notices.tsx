@@ -111,8 +111,8 @@ export function StorageNotices({
       )}
       {archive.failure !== null && (
         <FailureNotice slot="archive-failure-notice" onRetry={retryArchive}>
-          Norva couldn&apos;t move older days to the archive; they stay in the list (
-          {archive.failure}).
+          Norva couldn&apos;t use the archive of older days ({archive.failure}). Days due to move
+          there stay in the list.
         </FailureNotice>
       )}
       {restoredFrom !== null && (

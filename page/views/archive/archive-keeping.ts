@@ -5,7 +5,9 @@ import {
   type ArchiveState,
   type ArchiveStore,
 } from "../../store/archive-store";
+import { withArchive } from "../../store/archive";
 import { useSettings } from "../../store/settings";
+import type { Task } from "../../store/task";
 import { useTaskList } from "../../store/tasks-store";
 
 // Hourly is plenty to catch a day crossing the line; most passes move nothing and read nothing.
@@ -19,6 +21,26 @@ export function archiveStore(): ArchiveStore | null {
     store = createArchiveStore({ read: readArchive, write: writeArchive });
   }
   return store;
+}
+
+/**
+ * `tasks` with the archived days in front: what exports and backups hold, so the older days are
+ * never only in the archive file. Rejects when the archive exists but cannot be read.
+ */
+export async function withArchivedDays(tasks: readonly Task[]): Promise<Task[]> {
+  const archive = archiveStore();
+  if (archive === null) return [...tasks];
+  await archive.load();
+  const { tasks: archived, failure } = archive.read();
+  if (archived === null) {
+    throw new Error(`Norva couldn't read the archive of older days: ${failure ?? "no answer"}`);
+  }
+  return withArchive(archived, tasks);
+}
+
+/** Drops the window's archive store, as a new page would start without one (for tests). */
+export function forgetArchiveStore(): void {
+  store = null;
 }
 
 const noArchive: ArchiveState = { tasks: [], failure: null };

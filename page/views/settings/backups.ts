@@ -2,13 +2,14 @@ import { hasHost, writeBackup, type BackupCause } from "../../host-commands";
 import { buildTasksExport } from "../../store/export-json";
 import type { Task } from "../../store/task";
 import { getTodayKey } from "../../store/time";
+import { withArchivedDays } from "../archive/archive-keeping";
 
 /** The day the last daily backup was written, so it is written at most once a day. */
 export const LAST_BACKUP_KEY = "norva-last-backup";
 
 /** Keeps the list as it stands now as today's daily backup in Norva's backup folder. */
 export async function keepBackupNow(tasks: readonly Task[], now: number): Promise<void> {
-  await writeBackup(getTodayKey(now), buildTasksExport(tasks, now));
+  await writeBackup(getTodayKey(now), buildTasksExport(await withArchivedDays(tasks), now));
 }
 
 /**
@@ -24,7 +25,7 @@ export async function backupBeforeChange(
   cause: BackupCause,
 ): Promise<void> {
   if (!hasHost()) return;
-  await writeBackup(getTodayKey(now), buildTasksExport(tasks, now), cause);
+  await writeBackup(getTodayKey(now), buildTasksExport(await withArchivedDays(tasks), now), cause);
 }
 
 /** Writes today's backup unless one was already written today; failures wait for tomorrow's try. */

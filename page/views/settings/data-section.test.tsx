@@ -7,6 +7,7 @@ import type { FocusInterval, Task } from "../../store/task";
 import { TasksProvider } from "../../store/tasks-store";
 import { makeTask } from "../../store/test-tasks";
 import { DataSection } from "./data-section";
+import { forgetArchiveStore } from "../archive/archive-keeping";
 
 // 15:00 on the day of the tests; the suite runs in America/New_York.
 const NOW = new Date(2026, 11, 14, 15, 0).getTime();
@@ -17,6 +18,7 @@ const theirs = makeTask({ id: "theirs", name: "Theirs", date: "2025-06-02" });
 let calls: { command: string; args: Record<string, unknown> }[];
 let fileText: string;
 let backups: unknown[];
+let archiveText: string | null;
 
 /** Seeds the stored list, then draws the section in a store with a stand-in host. */
 function renderSection(stored: readonly Task[] = [mine]) {
@@ -38,6 +40,8 @@ function renderSection(stored: readonly Task[] = [mine]) {
               return Promise.resolve({ backups });
             case "read_backup":
               return Promise.resolve({ content: fileText });
+            case "read_archive":
+              return Promise.resolve({ content: archiveText });
             default:
               return Promise.resolve(null);
           }
@@ -57,6 +61,8 @@ beforeEach(() => {
   vi.setSystemTime(NOW);
   calls = [];
   backups = [];
+  archiveText = null;
+  forgetArchiveStore();
 });
 afterEach(() => {
   delete window.webkit;
@@ -92,6 +98,17 @@ describe("DataSection import", () => {
     expect(JSON.parse(backup[0]?.args.content as string)).toMatchObject({
       tasks: [{ id: "mine" }],
     });
+  });
+
+  it("keeps the archived days in the backup it takes before a change", async () => {
+    const archived = makeTask({ id: "archived", name: "Long ago", date: "2024-02-01" });
+    archiveText = serializeTasks([archived]);
+    renderSection();
+    await importFile(serializeTasks([theirs]));
+    await userEvent.click(await screen.findByRole("button", { name: "Replace" }));
+    await screen.findByRole("status");
+    const backup = JSON.parse(sent("write_backup")[0]?.args.content as string) as { tasks: Task[] };
+    expect(backup.tasks.map((task) => task.id)).toEqual(["archived", "mine"]);
   });
 
   it("shows the reason for a file it cannot read and changes nothing", async () => {

@@ -19,6 +19,7 @@ import { useSaveStatus, useTaskList } from "../../store/tasks-store";
 import { Button } from "../../widgets/button";
 import { labelBackups } from "./backup-labels";
 import { backupBeforeChange } from "./backups";
+import { withArchivedDays } from "../archive/archive-keeping";
 
 type How = "merge" | "replace";
 
@@ -82,19 +83,21 @@ export function DataSection() {
   const exportAs = (kind: "tasks" | "time-log") =>
     run(async () => {
       const now = Date.now();
+      // Exports hold every day, the archived ones too.
+      const everything = await withArchivedDays(tasks);
       const answer = await saveFile(
         kind === "tasks"
           ? {
               suggestedName: suggestedExportName("tasks", now),
               filterName: "Norva tasks (JSON)",
               mime: "application/json",
-              content: buildTasksExport(tasks, now),
+              content: buildTasksExport(everything, now),
             }
           : {
               suggestedName: suggestedExportName("time-log", now),
               filterName: "Time log (CSV)",
               mime: "text/csv",
-              content: buildTimeLogCsv(tasks, now),
+              content: buildTimeLogCsv(everything, now),
             },
       );
       return answer.cancelled
