@@ -110,7 +110,7 @@ describe("AwayDialog", () => {
     storeElsewhere([ended]);
     await userEvent.click(screen.getByRole("button", { name: "Discard and stop" }));
     const told = await screen.findByRole("alertdialog", { name: "No time was discarded" });
-    expect(told.textContent).toContain("“Write” has no time recorded between");
+    expect(told.textContent).toContain("Nothing was taken off “Write”: it has no time recorded");
     expect(stored()).toEqual([ended]);
     await userEvent.click(screen.getByRole("button", { name: "OK" }));
     await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());

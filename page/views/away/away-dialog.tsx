@@ -137,8 +137,8 @@ export function AwayDialog() {
             <AlertDialogHeader>
               <AlertDialogTitle>No time was discarded</AlertDialogTitle>
               <AlertDialogDescription>
-                “{told.taskName}” has no time recorded between {clockTime.format(told.since)} and{" "}
-                {clockTime.format(told.until)} any more, so there was nothing to take off.
+                Nothing was taken off “{told.taskName}”: it has no time recorded between{" "}
+                {clockTime.format(told.since)} and {clockTime.format(told.until)} any more.
               </AlertDialogDescription>
             </AlertDialogHeader>
             <AlertDialogFooter>
