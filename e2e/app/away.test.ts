@@ -332,3 +332,92 @@ describe("time away while a timer runs", () => {
     expect(Math.abs(event!.until - unlocked)).toBeLessThan(500);
   });
 });
+
+describe("a screen-lock signal", () => {
+  let saver: ChildProcess | undefined;
+  let saverOutput = "";
+
+  afterEach(async () => {
+    await stop(saver);
+    saver = undefined;
+  });
+
+  /** The user keeps working (the pointer moves) for `ms`. */
+  async function stayActive(ms: number) {
+    const until = Date.now() + ms;
+    while (Date.now() < until) {
+      await comeBack();
+      await sleep(500);
+    }
+  }
+
+  /** The screen saver's owner sends ActiveChanged at its path; answers when it did. */
+  async function ownerSends(active: boolean): Promise<number> {
+    const seen = saverOutput.length;
+    saver!.stdin!.write(`active ${active}\n`);
+    const line = await waitFor(
+      "the screen saver's signal",
+      () =>
+        /^active \S+ \/org\/freedesktop\/ScreenSaver (\d+)$/m.exec(saverOutput.slice(seen))?.[1],
+    );
+    return Number(line);
+  }
+
+  /** ActiveChanged as anyone else can send it: not the name's owner, or not at its path. */
+  async function othersSend(active: boolean) {
+    const emit = (path: string, signal: string) =>
+      desktop.x("gdbus", [
+        "emit",
+        "--session",
+        "--object-path",
+        path,
+        "--signal",
+        signal,
+        String(active),
+      ]);
+    await emit("/x", "org.freedesktop.ScreenSaver.ActiveChanged");
+    await emit("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver.ActiveChanged");
+    await emit("/org/gnome/ScreenSaver", "org.gnome.ScreenSaver.ActiveChanged");
+    // The owner itself, at a path that is not the service's.
+    const seen = saverOutput.length;
+    saver!.stdin!.write(`active ${active} /x\n`);
+    await waitFor("the owner's signal at /x", () => saverOutput.slice(seen).includes(" /x "));
+  }
+
+  it("is taken only from the screen saver's owner, at its path", async () => {
+    saverOutput = "";
+    saver = spawn(
+      "/usr/bin/python3",
+      [resolve(import.meta.dirname, "away-fixtures/fake_screensaver.py")],
+      {
+        env: desktop.env,
+        stdio: ["pipe", "pipe", "pipe"],
+      },
+    );
+    saver.stdout!.on("data", (d: Buffer) => (saverOutput += d.toString()));
+    saver.stderr!.on("data", (d: Buffer) => (saverOutput += d.toString()));
+    await waitFor("the fake screen saver", () => saverOutput.includes("ready"), 15_000);
+
+    const app = await startWithTask(true);
+    await closeMain(app);
+    // A lock and an unlock past the threshold from anyone else: no absence, the user worked on.
+    await othersSend(true);
+    await stayActive(THRESHOLD_MS + 1_000);
+    await othersSend(false);
+    // The screen saver's own lock and unlock.
+    const locked = await ownerSends(true);
+    await stayActive(THRESHOLD_MS + 1_000);
+    const unlocked = await ownerSends(false);
+
+    const events = await waitFor("the away event", async () => {
+      const seen = await awayEvents(app);
+      return seen.some((e) => Math.abs(e.until - unlocked) < 1_000) && seen;
+    }).catch((error: unknown) => explain(app, error));
+    expect(events, JSON.stringify({ events, locked, unlocked, saver: saverOutput })).toHaveLength(
+      1,
+    );
+    expect(events[0]!.reason).toBe("locked");
+    expect(Math.abs(events[0]!.since - locked)).toBeLessThan(500);
+    expect(Math.abs(events[0]!.until - unlocked)).toBeLessThan(500);
+  });
+});

@@ -10,14 +10,17 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// A fake clock in seconds: `t` on the wall clock; the monotonic clock is behind it by the
-// time spent asleep so far (`slept`), as Linux's is.
+// A fake clock in seconds: `t` on the clock that runs through a sleep; the monotonic clock is
+// behind it by the time spent asleep so far (`slept`), as Linux's is; the wall clock is ahead
+// of it by the steps it was set by so far (`stepped`).
 constexpr std::int64_t wall_base = 1'700'000'000'000;
 constexpr std::int64_t monotonic_base = 5'000'000;
+constexpr std::int64_t boot_base = 5'600'000;
 
-shell::Instant at(double t, double slept = 0) {
-  return {.wall_ms = wall_base + static_cast<std::int64_t>(t * 1000),
-          .monotonic_ms = monotonic_base + static_cast<std::int64_t>((t - slept) * 1000)};
+shell::Instant at(double t, double slept = 0, double stepped = 0) {
+  return {.wall_ms = wall_base + static_cast<std::int64_t>((t + stepped) * 1000),
+          .monotonic_ms = monotonic_base + static_cast<std::int64_t>((t - slept) * 1000),
+          .boot_ms = boot_base + static_cast<std::int64_t>(t * 1000)};
 }
 
 struct Step {
@@ -28,6 +31,7 @@ struct Step {
   bool on = false;
   bool signals = false;
   int minutes = 0;
+  double stepped = 0;
 };
 
 Step timer(bool on) { return {.kind = Step::Timer, .on = on}; }
@@ -37,6 +41,10 @@ Step idle(double t, double seconds, double slept = 0) {
 }
 Step clocks(double t, double slept, bool signals = false) {
   return {.kind = Step::Clocks, .t = t, .slept = slept, .signals = signals};
+}
+// A poll after the wall clock was set `stepped` seconds away from where it ran.
+Step stepped_clocks(double t, double slept, double stepped) {
+  return {.kind = Step::Clocks, .t = t, .slept = slept, .stepped = stepped};
 }
 Step sleep(bool on, double t, double slept = 0, double idle_seconds = -1) {
   return {.kind = Step::Sleep, .t = t, .slept = slept, .idle = idle_seconds, .on = on};
@@ -75,7 +83,7 @@ std::vector<AwayStretch> run(const std::vector<Step>& steps) {
         stretch = detector.idle(*idle_ms, at(step.t, step.slept));
         break;
       case Step::Clocks:
-        stretch = detector.clocks(at(step.t, step.slept), step.signals);
+        stretch = detector.clocks(at(step.t, step.slept, step.stepped), step.signals);
         break;
       case Step::Sleep:
         stretch = detector.sleep(step.on, at(step.t, step.slept), idle_ms);
@@ -183,6 +191,19 @@ const Case cases[] = {
     {"clocks are compared only between polls that follow each other",
      {timer(true), clocks(0, 0), timer(false), timer(true), clocks(4000, 3900)},
      {}},
+    {"the wall clock set an hour ahead between two polls is no sleep",
+     {timer(true), clocks(0, 0), clocks(15, 0), stepped_clocks(30, 0, 3600),
+      stepped_clocks(45, 0, 3600)},
+     {}},
+    {"a large step of time sync, ahead or back, is no sleep",
+     {timer(true), clocks(0, 0), stepped_clocks(15, 0, 400), stepped_clocks(30, 0, -200)},
+     {}},
+    {"a sleep across a wall-clock step lasts as long as the computer slept, up to the poll",
+     {timer(true), clocks(0, 0), stepped_clocks(3615, 3600, 900)},
+     {{915, 4515, Sleep}}},
+    {"after a step, a later sleep is still told",
+     {timer(true), clocks(0, 0), stepped_clocks(15, 0, 3600), stepped_clocks(1830, 1800, 3600)},
+     {{3630, 5430, Sleep}}},
     {"an idle absence through a sleep the clocks tell keeps the idle's start",
      {timer(true), clocks(0, 0), idle(400, 390), clocks(401, 0), clocks(4000, 3590),
       idle(4001, 401, 3590), idle(4005, 1, 3590)},

@@ -13,6 +13,12 @@ constexpr std::int64_t input_tolerance_ms = 500;
 // Slewing and reading apart move the two clocks by far less than this; a sleep by more.
 constexpr std::int64_t clock_gap_tolerance_ms = 2'000;
 
+// How long the computer slept between two instants: the clock that runs on through a sleep
+// against the one that stands still.
+std::int64_t slept_between(shell::Instant before, shell::Instant after) {
+  return (after.boot_ms - before.boot_ms) - (after.monotonic_ms - before.monotonic_ms);
+}
+
 std::int64_t scaled(double ms, double factor, std::int64_t floor) {
   return std::max(floor, static_cast<std::int64_t>(std::llround(ms * factor)));
 }
@@ -85,9 +91,9 @@ std::optional<AwayStretch> AwayDetector::idle(std::uint64_t idle_ms, shell::Inst
 std::optional<AwayStretch> AwayDetector::clocks(shell::Instant at, bool sleep_signals) {
   const auto previous = std::exchange(last_clocks_, at);
   if (!previous || sleep_signals || threshold_ms_ == 0) return std::nullopt;
-  const std::int64_t gap =
-      (at.wall_ms - at.monotonic_ms) - (previous->wall_ms - previous->monotonic_ms);
-  if (gap <= clock_gap_tolerance_ms) return std::nullopt;
+  // Not the wall clock: it also jumps when it is set by hand or stepped by time sync.
+  const std::int64_t slept = slept_between(*previous, at);
+  if (slept <= clock_gap_tolerance_ms) return std::nullopt;
   // When in the interval it slept is unknown: the stretch ends at this poll and lasts as long
   // as the clocks drifted apart, so no awake time is taken for away.
   awake_from_ = at.monotonic_ms;
@@ -95,7 +101,7 @@ std::optional<AwayStretch> AwayDetector::clocks(shell::Instant at, bool sleep_si
     stretch_->until_wall = std::max(stretch_->until_wall, at.wall_ms);
     return close_if_over();
   }
-  stretch_ = Stretch{.since_wall = at.wall_ms - gap,
+  stretch_ = Stretch{.since_wall = at.wall_ms - slept,
                      .reason = AwayReason::Sleep,
                      .timer_ran = timer_running_,
                      .until_wall = at.wall_ms};

@@ -53,8 +53,9 @@ class AwayDetector {
   // Each answers the absence the reading ended, if it is to be reported: one that a timer ran
   // through, at least as long as the threshold.
   std::optional<AwayStretch> idle(std::uint64_t idle_ms, shell::Instant at);
-  // A poll of the clocks. Without sleep signals, the wall clock moving ahead of the monotonic
-  // one between two polls means the computer slept in between.
+  // A poll of the clocks. Without sleep signals, the clock that counts a sleep moving ahead of
+  // the one that does not, between two polls, means the computer slept in between; the wall
+  // clock moving says nothing (it is set, and stepped by time sync).
   std::optional<AwayStretch> clocks(shell::Instant at, bool sleep_signals);
   std::optional<AwayStretch> sleep(bool sleeping, shell::Instant at, shell::IdleTime idle);
   std::optional<AwayStretch> lock(bool locked, shell::Instant at, shell::IdleTime idle);

@@ -176,11 +176,13 @@ struct TrayItemSpec {
 
 // --- time away ------------------------------------------------------------------------------
 
-// One moment on two clocks: the wall clock, and a clock that stands still while the computer
-// sleeps (as the session's idle times do).
+// One moment on three clocks: the wall clock, a clock that stands still while the computer
+// sleeps (as the session's idle times do), and one that runs on through a sleep. Neither of
+// the last two moves when the wall clock is set or stepped.
 struct Instant {
   std::int64_t wall_ms = 0;  // since the Unix epoch
   std::int64_t monotonic_ms = 0;
+  std::int64_t boot_ms = 0;  // counts the time asleep too
 };
 
 // Milliseconds since the session's last keyboard or pointer input; nullopt: the session gives
@@ -202,8 +204,8 @@ class AwaySource {
   virtual Instant now() const = 0;
   // Answers once, on the main thread; possibly before returning.
   virtual void query_idle(std::function<void(IdleTime, Instant)> answer) = 0;
-  // Whether the system's sleep signals reach the program; false: only the two clocks drifting
-  // apart can tell that the computer slept.
+  // Whether the system's sleep signals reach the program; false: only the two monotonic
+  // clocks drifting apart can tell that the computer slept.
   virtual bool sleep_signals() const = 0;
   // The `tick` timer; zero stops it.
   virtual void set_tick_period(std::chrono::milliseconds period) = 0;

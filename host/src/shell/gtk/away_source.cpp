@@ -7,7 +7,11 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <set>
 #include <string>
@@ -67,12 +71,20 @@ class GtkAwaySource final : public AwaySource {
     unsubscribe(system_.get(), system_signals_);
     unsubscribe(system_.get(), session_signals_);
     unsubscribe(session_bus_.get(), screensaver_signals_);
+    for (const ScreenSaver& saver : screensavers_) {
+      if (saver.watch) g_bus_unwatch_name(saver.watch);
+    }
     release_inhibitor();
     if (xss_info_) XFree(xss_info_);
   }
 
   Instant now() const override {
-    return {.wall_ms = g_get_real_time() / 1000, .monotonic_ms = g_get_monotonic_time() / 1000};
+    // GLib's monotonic clock is CLOCK_MONOTONIC, which stands still while the system sleeps.
+    timespec boot{};
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    return {.wall_ms = g_get_real_time() / 1000,
+            .monotonic_ms = g_get_monotonic_time() / 1000,
+            .boot_ms = std::int64_t{boot.tv_sec} * 1000 + boot.tv_nsec / 1'000'000};
   }
 
   void query_idle(std::function<void(IdleTime, Instant)> answer) override {
@@ -179,6 +191,22 @@ class GtkAwaySource final : public AwaySource {
   }
 
   // --- sleep and lock signals --------------------------------------------------------------
+
+  // A screen saver's service: its well-known name (also its interface), the paths it sends
+  // ActiveChanged at, and the unique name that owns it now ("" while nobody does).
+  struct ScreenSaver {
+    const char* name;
+    std::array<const char*, 2> paths;
+    GtkAwaySource* source = nullptr;
+    guint watch = 0;
+    std::string owner;
+
+    bool speaks_for(const char* sender, const char* path) const {
+      if (owner.empty() || !sender || owner != sender || !path) return false;
+      return std::any_of(paths.begin(), paths.end(),
+                         [path](const char* p) { return p && std::string_view(p) == path; });
+    }
+  };
 
   enum class Change { Sleep, Lock };
 
@@ -360,7 +388,9 @@ class GtkAwaySource final : public AwaySource {
     if (has) static_cast<GtkAwaySource*>(data)->changed(Change::Lock, locked);
   }
 
-  // The screen saver's own word (KDE's and others' freedesktop service, GNOME's own).
+  // The screen saver's own word (KDE's and others' freedesktop service, GNOME's own). Any
+  // program on the session bus may send a signal that names these interfaces: only the one
+  // that owns the service's name, at the service's path, is taken at its word.
   void watch_session_bus() {
     GError* failure = nullptr;
     session_bus_ = ObjectRef<GDBusConnection>::adopt(
@@ -371,19 +401,39 @@ class GtkAwaySource final : public AwaySource {
                                      "): the screen saver is not watched");
       return;
     }
-    for (const char* interface : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"}) {
-      screensaver_signals_.push_back(g_dbus_connection_signal_subscribe(
-          session_bus_.get(), nullptr, interface, "ActiveChanged", nullptr, nullptr,
-          G_DBUS_SIGNAL_FLAGS_NONE, on_screensaver, this, nullptr));
+    for (ScreenSaver& saver : screensavers_) {
+      saver.source = this;
+      saver.watch = g_bus_watch_name_on_connection(
+          session_bus_.get(), saver.name, G_BUS_NAME_WATCHER_FLAGS_NONE, on_screensaver_owner,
+          on_screensaver_gone, &saver, nullptr);
+      for (const char* path : saver.paths) {
+        if (!path) continue;
+        // The bus delivers only the owner's signals at this path; GDBus matches the name's
+        // owner as it changes. The owner is checked again on arrival, where GLib is older.
+        screensaver_signals_.push_back(g_dbus_connection_signal_subscribe(
+            session_bus_.get(), saver.name, saver.name, "ActiveChanged", path, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE, on_screensaver, &saver, nullptr));
+      }
     }
   }
 
-  static void on_screensaver(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+  static void on_screensaver_owner(GDBusConnection*, const gchar*, const gchar* owner,
+                                   gpointer data) {
+    static_cast<ScreenSaver*>(data)->owner = owner;
+  }
+
+  static void on_screensaver_gone(GDBusConnection*, const gchar*, gpointer data) {
+    static_cast<ScreenSaver*>(data)->owner.clear();
+  }
+
+  static void on_screensaver(GDBusConnection*, const gchar* sender, const gchar* path, const gchar*,
                              const gchar*, GVariant* parameters, gpointer data) {
+    const auto* saver = static_cast<ScreenSaver*>(data);
+    if (!saver->speaks_for(sender, path)) return;
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
     gboolean active = FALSE;
     g_variant_get(parameters, "(b)", &active);
-    static_cast<GtkAwaySource*>(data)->changed(Change::Lock, active);
+    saver->source->changed(Change::Lock, active);
   }
 
   // --- the rest ----------------------------------------------------------------------------
@@ -423,6 +473,10 @@ class GtkAwaySource final : public AwaySource {
   std::vector<guint> system_signals_;
   std::vector<guint> session_signals_;
   std::vector<guint> screensaver_signals_;
+  // KDE's service is also reached at /ScreenSaver, where it sends its signals too.
+  std::array<ScreenSaver, 2> screensavers_{
+      ScreenSaver{"org.freedesktop.ScreenSaver", {"/org/freedesktop/ScreenSaver", "/ScreenSaver"}},
+      ScreenSaver{"org.gnome.ScreenSaver", {"/org/gnome/ScreenSaver", nullptr}}};
   std::deque<PendingChange> pending_;
   std::uint64_t changes_seen_ = 0;
   std::set<std::string> reported_;
