@@ -175,9 +175,9 @@ function describeFailure(error: unknown): SaveFailure {
 
 export interface SaveOptions {
   /**
-   * Stored text known to be kept outside local storage (the host copies the storage database at
-   * every start, so the text read at start-up is in that copy): when local storage has no room
-   * for a backup key, it may still be written over.
+   * Stored text known to be kept outside local storage (the text read at start-up, once the host
+   * has said it copied the storage database at this start): when local storage has no room for
+   * a backup key, it may still be written over.
    */
   keptElsewhere?: string | null;
 }
