@@ -3,8 +3,15 @@
 // automatic backups in the user's data folder.
 import { mkdir, readdir, readFile, rm, stat, symlink, truncate, writeFile } from "node:fs/promises";
 import { join } from "node:path";
+import { format, subDays } from "date-fns";
 import { describe, expect, it } from "vitest";
-import { desktopForFile, waitFor, windowByRole, type RunningApp } from "./harness";
+import {
+  bothPagesRendered,
+  desktopForFile,
+  waitFor,
+  windowByRole,
+  type RunningApp,
+} from "./harness";
 import { gdbusCall, menuEntries, startFakeWatcher } from "./tray-fixtures/tray-desktop";
 
 const { desktop, launch } = desktopForFile();
@@ -59,6 +66,33 @@ async function filesUnder(dir: string): Promise<string[]> {
     .filter((e) => e.isFile())
     .map((e) => join(e.parentPath, e.name).slice(dir.length + 1))
     .sort();
+}
+
+const dayKey = (date: Date) => format(date, "yyyy-MM-dd");
+
+/** Clicks the first button in the page whose label (its text or aria-label) is `name`. */
+async function clickButton(app: RunningApp, name: string): Promise<void> {
+  await waitFor(`the "${name}" button`, () =>
+    app.driver!.execute<boolean>(
+      `const button = [...document.querySelectorAll("button")].find(
+         (b) => (b.getAttribute("aria-label") ?? b.textContent.trim()) === arguments[0]);
+       if (!button || button.disabled) return false;
+       button.click();
+       return true;`,
+      [name],
+    ),
+  );
+}
+
+/** The text of the page's element matching `selector` once it has some that `matches`. */
+function textOf(app: RunningApp, selector: string, matches = /./): Promise<string> {
+  return waitFor(`text in ${selector} matching ${matches}`, async () => {
+    const text = await app.driver!.execute<string | null>(
+      `return document.querySelector(arguments[0])?.textContent ?? null;`,
+      [selector],
+    );
+    return text !== null && matches.test(text) && text;
+  });
 }
 
 const mode = async (path: string) => ((await stat(path)).mode & 0o777).toString(8);
@@ -172,18 +206,9 @@ describe("automatic backups", () => {
         exportedAt: "2026-12-14T09:00:00.000+05:30",
         tasks: Array.from({ length: n }, (_, i) => ({ id: String(i) })),
       });
-    // Over a year of days, written in order as the page would.
-    const dates = [
-      "2025-11-30",
-      "2025-12-15",
-      "2025-12-31",
-      "2026-06-10",
-      "2026-11-20",
-      "2026-11-29",
-      "2026-11-30",
-      "2026-12-01",
-      "2026-12-14",
-    ];
+    // Days before today by the program's own clock, which is the one pruning goes by: three
+    // years back, then yesterday and today, written in order as the page would.
+    const dates = [1100, 1000, 1, 0].map((days) => dayKey(subDays(new Date(), days)));
     for (const [i, date] of dates.entries()) {
       expect(await invoke(app, "write_backup", { date, content: exportText(i) })).toEqual({
         ok: true,
@@ -191,30 +216,26 @@ describe("automatic backups", () => {
       });
     }
     expect(await mode(folder())).toBe("700");
-    expect(await mode(join(folder(), "tasks-2026-12-14.json"))).toBe("600");
+    expect(await mode(join(folder(), `tasks-${dates[3]}.json`))).toBe("600");
 
-    // On 2026-12-14: two weeks back to 12-01, and the newest of each month from 2025-12.
+    // Today's write prunes what is beyond the twelve months kept.
     const listed = await invoke(app, "list_backups");
     expect(listed.ok).toBe(true);
     const backups = (listed.value as { backups: Record<string, unknown>[] }).backups;
-    expect(backups.map((b) => b.date)).toEqual([
-      "2026-12-14",
-      "2026-12-01",
-      "2026-11-30",
-      "2026-06-10",
-      "2025-12-31",
-    ]);
+    expect(backups.map((b) => b.date)).toEqual([dates[3], dates[2]]);
     expect(backups[0]).toEqual({
-      name: "tasks-2026-12-14.json",
-      date: "2026-12-14",
-      taskCount: 8,
-      bytes: exportText(8).length,
+      name: `tasks-${dates[3]}.json`,
+      date: dates[3],
+      time: null,
+      cause: null,
+      taskCount: 3,
+      bytes: exportText(3).length,
     });
-    expect(await readdir(folder())).toHaveLength(5);
+    expect(await readdir(folder())).toHaveLength(2);
 
-    expect(await invoke(app, "read_backup", { name: "tasks-2026-06-10.json" })).toEqual({
+    expect(await invoke(app, "read_backup", { name: `tasks-${dates[2]}.json` })).toEqual({
       ok: true,
-      value: { content: exportText(3) },
+      value: { content: exportText(2) },
     });
   });
 
@@ -243,6 +264,117 @@ describe("automatic backups", () => {
       const shown = typeof answer.value === "string" ? answer.value : JSON.stringify(answer.value);
       expect(shown).not.toContain('["secret"]');
     }
+  });
+});
+
+describe("copies before actions that replace the list", () => {
+  const folder = () => join(desktop.env.XDG_DATA_HOME!, "norva", "backups");
+
+  it("keeps the morning's list through a Replace and a Clear all on the same day", async () => {
+    await rm(folder(), { recursive: true, force: true });
+    const wrong = join(desktop.home, "wrong.json");
+    const wrongTask = {
+      id: "wrong",
+      name: "From the wrong file",
+      date: dayKey(new Date()),
+      completed: false,
+      totalFocusTime: 0,
+      isRunning: false,
+      startedAt: null,
+      focusIntervals: [],
+    };
+    await writeFile(wrong, JSON.stringify([wrongTask]));
+    const app = await launchWith({ open: wrong });
+    await bothPagesRendered(app);
+    // The day's backup, as the first window of the day keeps it.
+    await waitFor("the day's backup", () =>
+      app.driver!.execute<boolean>(`return localStorage.getItem("norva-last-backup") !== null;`),
+    );
+    const morning = await app.driver!.execute<string>(
+      `return localStorage.getItem("norva-tasks");`,
+    );
+    const morningIds = (JSON.parse(morning) as { id: string }[]).map((t) => t.id);
+    expect(morningIds.length).toBeGreaterThan(0);
+
+    await clickButton(app, "Settings");
+    await clickButton(app, "Import…");
+    await textOf(app, '[data-slot="import-review"]');
+    await clickButton(app, "Replace");
+    await textOf(app, '[data-slot="data-status"]', /^Replaced/);
+    await clickButton(app, "Close");
+    await clickButton(app, "Clear all data");
+    await clickButton(app, "Yes, Clear All");
+    await waitFor("the list cleared", () =>
+      app.driver!.execute<boolean>(`return localStorage.getItem("norva-tasks") === "[]";`),
+    );
+
+    const idsIn = async (name: string) =>
+      (
+        JSON.parse(await readFile(join(folder(), name), "utf8")) as { tasks: { id: string }[] }
+      ).tasks.map((t) => t.id);
+    const names = (await readdir(folder())).sort();
+    const today = dayKey(new Date());
+    expect(names).toHaveLength(3);
+    const replaced = names.find((n) => n.endsWith("-replace.json"))!;
+    const cleared = names.find((n) => n.endsWith("-clear.json"))!;
+    expect(replaced).toMatch(new RegExp(`^tasks-${today}-\\d{6}-replace\\.json$`));
+    expect(await idsIn(`tasks-${today}.json`)).toEqual(morningIds);
+    expect(await idsIn(replaced)).toEqual(morningIds);
+    expect(await idsIn(cleared)).toEqual(["wrong"]);
+
+    // Restore… lists all three, the copies with their time and cause.
+    await clickButton(app, "Settings");
+    await clickButton(app, "Restore…");
+    const listed = await textOf(app, '[data-slot="backup-list"]');
+    expect(listed).toContain("before Clear all");
+    expect(listed).toContain("before Replace");
+    expect(listed).toContain("daily");
+  });
+});
+
+describe("the archive of older days", () => {
+  it("moves days older than a year out of the list into the archive, and shows them", async () => {
+    const old = dayKey(subDays(new Date(), 800));
+    const task = (id: string, date: string) => ({
+      id,
+      name: `Task ${id}`,
+      date,
+      completed: true,
+      totalFocusTime: 3600,
+      isRunning: false,
+      startedAt: null,
+      focusIntervals: [],
+    });
+    const archive = join(desktop.env.XDG_DATA_HOME!, "norva", "archive.json");
+    await rm(archive, { force: true });
+    let app = await launchWith();
+    await bothPagesRendered(app);
+    const list = [task("old", old), task("recent", dayKey(new Date()))];
+    await app.driver!.execute(`localStorage.setItem("norva-tasks", arguments[0]);`, [
+      JSON.stringify(list),
+    ]);
+    await app.stop();
+
+    // At the next start the old day moves; the other window (the popup) follows the list.
+    app = await launchWith();
+    await bothPagesRendered(app);
+    await waitFor("the archive to be written", async () => {
+      const text = await readFile(archive, "utf8").catch(() => null);
+      return text !== null && (JSON.parse(text) as { id: string }[]).some((t) => t.id === "old");
+    });
+    expect(await mode(archive)).toBe("600");
+    await waitFor("the list without the old day", () =>
+      app.driver!.execute<boolean>(
+        `return JSON.parse(localStorage.getItem("norva-tasks")).map((t) => t.id).join() === "recent";`,
+      ),
+    );
+    // Exports and backups still reach it: the backup before a change holds both days.
+    const exported = await app.driver!.executeAsync<string>(
+      `const done = arguments[arguments.length - 1];
+       window.webkit.messageHandlers.norva.postMessage({ command: "read_archive", args: {} })
+         .then((answer) => done(answer.content));`,
+    );
+    expect((JSON.parse(exported) as { id: string }[]).map((t) => t.id)).toEqual(["old"]);
   });
 });
 
