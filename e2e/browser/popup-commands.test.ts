@@ -33,11 +33,11 @@ async function openPopupOnClock(loadedAt: Date, pausedAt: Date): Promise<Page> {
 }
 
 const messages = hostMessages;
-// The window commands the user's clicks sent, without the title and the page's drawn report.
+// The window commands the user's clicks sent, without the title, the page's drawn report and
+// the store's start-up question about the host's start copy.
+const NOT_CLICKS = ["update_menu_bar_title", "page_drawn", "get_start_copy"];
 const windowCommands = async (page: Page) =>
-  (await messages(page)).filter(
-    (m) => m.command !== "update_menu_bar_title" && m.command !== "page_drawn",
-  );
+  (await messages(page)).filter((m) => !NOT_CLICKS.includes(m.command));
 const titles = async (page: Page) =>
   (await messages(page))
     .filter((m) => m.command === "update_menu_bar_title")
