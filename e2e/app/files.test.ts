@@ -17,14 +17,16 @@ import { gdbusCall, menuEntries, startFakeWatcher } from "./tray-fixtures/tray-d
 const { desktop, launch } = desktopForFile();
 
 /** Starts the test build with the dialogs answered as `dialogs` says (a path or "cancel"). */
-async function launchWith(dialogs: { save?: string; open?: string } = {}): Promise<RunningApp> {
+async function launchWith(
+  dialogs: { save?: string; open?: string; env?: NodeJS.ProcessEnv } = {},
+): Promise<RunningApp> {
   const env = desktop.env;
   delete env.NORVA_TEST_SAVE_PATH;
   delete env.NORVA_TEST_OPEN_PATH;
   if (dialogs.save) env.NORVA_TEST_SAVE_PATH = dialogs.save;
   if (dialogs.open) env.NORVA_TEST_OPEN_PATH = dialogs.open;
   try {
-    const app = await launch({ automation: true });
+    const app = await launch({ automation: true, env: dialogs.env });
     await waitFor("the page's bridge", () =>
       app.driver!.execute<boolean>("return !!window.webkit?.messageHandlers?.norva;"),
     );
@@ -263,6 +265,40 @@ describe("automatic backups", () => {
       expect(answer.ok, name).toBe(false);
       const shown = typeof answer.value === "string" ? answer.value : JSON.stringify(answer.value);
       expect(shown).not.toContain('["secret"]');
+    }
+  });
+});
+
+describe("backups under a clock set wrong", () => {
+  const folder = () => join(desktop.env.XDG_DATA_HOME!, "norva", "backups");
+  /** The program and its web processes see the wall clock moved by `offset` (libfaketime). */
+  const clockMoved = (offset: string): NodeJS.ProcessEnv => ({
+    LD_PRELOAD: "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+    FAKETIME: offset,
+    // Timers and the main loop keep the real monotonic clock.
+    FAKETIME_DONT_FAKE_MONOTONIC: "1",
+  });
+
+  it("prunes none of the real backups when the clock is far ahead, then far behind", async () => {
+    await rm(folder(), { recursive: true, force: true });
+    await mkdir(folder(), { recursive: true });
+    const real = [1, 2, 40].map((days) => `tasks-${dayKey(subDays(new Date(), days))}.json`);
+    for (const name of real) await writeFile(join(folder(), name), "[]");
+
+    for (const offset of ["+400d", "-30d"]) {
+      const app = await launchWith({ env: clockMoved(offset) });
+      const pageDay = dayKey(new Date(await app.driver!.execute<number>("return Date.now();")));
+      expect(pageDay).not.toBe(dayKey(new Date()));
+      // The page's clock is moved too: its day backup is named by it.
+      await waitFor(`the day's backup of ${pageDay}`, () =>
+        app.driver!.execute<boolean>(
+          `return localStorage.getItem("norva-last-backup") === arguments[0];`,
+          [pageDay],
+        ),
+      );
+      await app.stop();
+      const left = await readdir(folder());
+      expect(left).toEqual(expect.arrayContaining([...real, `tasks-${pageDay}.json`]));
     }
   });
 });
