@@ -64,13 +64,14 @@ export interface HostMessage {
 
 /**
  * An init script standing in for the native host's message handler: it records every message
- * the page posts and answers null, or refuses every call when `failing`.
+ * the page posts and answers null (an empty archive for read_archive, as a first run's host
+ * has), or refuses every call when `failing`.
  */
 export const recordingHost = (failing = false) => `
   window.__messages = [];
   window.webkit = { messageHandlers: { norva: { postMessage(message) {
     window.__messages.push(JSON.parse(JSON.stringify(message)));
-    ${failing ? 'throw new Error("host refused");' : "return null;"}
+    ${failing ? 'throw new Error("host refused");' : 'return message.command === "read_archive" ? { content: null } : null;'}
   } } } };
 `;
 
