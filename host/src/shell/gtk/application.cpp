@@ -282,10 +282,7 @@ class GtkShell final : public Shell {
     // Before the signal handlers too: a SIGTERM while the dialog is up just ends the process.
     if (hooks_.prepare_data) {
       if (auto error = hooks_.prepare_data(web_data_folder(options_.folder_name))) {
-        const std::string title = std::string(options_.product_name) + " cannot start";
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), error->message.c_str());
-        show_fatal_error(title, error->message);
-        exit_now(EXIT_FAILURE);
+        refuse_to_start(*error);
       }
     }
     running_ = true;
@@ -298,11 +295,7 @@ class GtkShell final : public Shell {
     // first: the store reads it on a thread of its own while the web context and windows are
     // made, and its answer comes once the event loop runs.
     load_content_filter(options_, [this](std::variant<ContentFilterPtr, Error> compiled) {
-      if (auto* error = std::get_if<Error>(&compiled)) {
-        std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(options_.product_name.size()),
-                     options_.product_name.data(), error->message.c_str());
-        exit_now(EXIT_FAILURE);
-      }
+      if (auto* error = std::get_if<Error>(&compiled)) refuse_to_start(*error);
       if (!running_) return;
       const auto& filter = std::get<ContentFilterPtr>(compiled);
       const std::string origin(options_.page_origin);
@@ -343,6 +336,14 @@ class GtkShell final : public Shell {
       if (definition.opens_at_tray) watch_popup(window->widget());
       windows_.push_back(std::move(window));
     }
+  }
+
+  // Started from the desktop, a line on stderr is never seen: the user is told in a dialog.
+  [[noreturn]] void refuse_to_start(const Error& error) {
+    const std::string title = std::string(options_.product_name) + " cannot start";
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), error.message.c_str());
+    show_fatal_error(title, error.message);
+    exit_now(EXIT_FAILURE);
   }
 
   void set_up_host() {

@@ -20,8 +20,10 @@ struct ContentFilterUnref {
 using ContentFilterPtr = std::unique_ptr<WebKitUserContentFilter, ContentFilterUnref>;
 
 // Loads the filter for `options.page_origin` from a store under the user's cache folder,
-// compiling and storing it when the store has none, and calls `done` on the main thread with
-// the filter, or with the error when it failed.
+// compiling and storing it when the store has none (or one it cannot read). Where the cache
+// folder cannot take it, it is compiled in a temporary folder for this run. Calls `done` on
+// the main thread with the filter, or with the error when neither place could compile it:
+// then no page may load.
 void load_content_filter(const Options& options,
                          std::function<void(std::variant<ContentFilterPtr, Error>)> done);
 
