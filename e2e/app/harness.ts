@@ -8,7 +8,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
-import { afterAll, afterEach, beforeAll } from "vitest";
+import { afterAll, afterEach, beforeAll, onTestFinished } from "vitest";
 
 const run = promisify(execFile);
 const X_COMMAND_LIMIT_MS = 20_000;
@@ -50,6 +50,41 @@ export interface RunningApp {
 }
 
 const children = new Set<ChildProcess>();
+
+/**
+ * A GTK or GLib critical is a programming error in the program (or a library it drives wrongly),
+ * printed and then survived: any in a program's output fails the test that started it.
+ */
+const CRITICAL = /^.*\b(?:Gtk|Gdk|GLib|GLib-GObject|GLib-GIO)-CRITICAL\b.*$/gm;
+
+/** Every program started, with how many of its critical lines were reported already. */
+const started = new Map<RunningApp, number>();
+
+/** The critical lines `app` printed since the last check, as an error naming them. */
+function newCriticals(app: RunningApp): Error | undefined {
+  const lines = app.output().match(CRITICAL) ?? [];
+  const reported = started.get(app) ?? 0;
+  if (lines.length <= reported) return undefined;
+  started.set(app, lines.length);
+  return new Error(
+    `the program (pid ${app.pid}) printed ${lines.length - reported === 1 ? "a critical" : "criticals"}:\n` +
+      lines.slice(reported).join("\n"),
+  );
+}
+
+/** Checks a program when the test that started it has finished, or else when the file ends. */
+function watchForCriticals(app: RunningApp) {
+  started.set(app, 0);
+  try {
+    // After the test's after-hooks, which stop the programs they started.
+    onTestFinished(() => {
+      const error = newCriticals(app);
+      if (error) throw error;
+    });
+  } catch {
+    // Started outside a test (a beforeAll): killEverything checks it when the file ends.
+  }
+}
 
 function track(child: ChildProcess): ChildProcess {
   children.add(child);
@@ -361,6 +396,7 @@ export async function startApp(desktop: Desktop, options: StartOptions = {}): Pr
       await kill(child);
     },
   };
+  watchForCriticals(app);
   if (options.automation) {
     try {
       app.driver = await WebDriver.connect(desktop, inspectorPort);
@@ -510,7 +546,13 @@ export class WebDriver {
   }
 }
 
-/** Last resort for a failed test: nothing started here survives the run. */
+/**
+ * Last resort for a failed test: nothing started here survives the run. Then fails on any
+ * critical a program printed after the test that started it (or started outside a test).
+ */
 export async function killEverything(): Promise<void> {
   await Promise.all([...children].map((child) => kill(child, 2000)));
+  const errors = [...started.keys()].map(newCriticals).filter((e) => e !== undefined);
+  started.clear();
+  if (errors.length) throw new Error(errors.map((e) => e.message).join("\n"));
 }
