@@ -2,8 +2,8 @@
 # places (the program, its desktop entry, metainfo and icons); the libraries it needs are
 # found by dpkg-shlibdeps from the executable itself.
 set(CPACK_PACKAGE_NAME norva)
-set(CPACK_PACKAGE_VENDOR "you")
-set(CPACK_PACKAGE_CONTACT "you <you@norva.dev>")
+set(CPACK_PACKAGE_VENDOR "The Norva developers")
+set(CPACK_PACKAGE_CONTACT "The Norva developers <hello@norva.dev>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Track the time you spend on each day's tasks")
 set(CPACK_PACKAGE_DESCRIPTION
     "Norva lives in the tray: a list of tasks per day, one focus timer at a time, and\

@@ -5,15 +5,14 @@
 #include <array>
 #include <string_view>
 
+#include "lib/version.h"
 #include "shell/shell.h"
 
 namespace norva::config {
 
 inline constexpr std::string_view product_name = "Norva";
-inline constexpr std::string_view version = "0.1.0";
 inline constexpr std::string_view app_id = "dev.norva.Norva";
 inline constexpr std::string_view package_name = "norva-app";
-inline constexpr std::string_view author = "you";
 // The folders under the user's data, cache and runtime directories.
 inline constexpr std::string_view folder_name = "norva";
 // The page's script reaches the host as window.webkit.messageHandlers.norva.
