@@ -7,6 +7,7 @@ import { TasksProvider } from "./store/tasks-store";
 import { ThemeProvider } from "./theme-provider";
 import { isPopupWindow, loadPageView, PageRoot } from "./views/page-root";
 import { StorageNotices } from "./views/storage-notices";
+import { DataKeepingProvider } from "./views/data-keeping";
 import { AwayDialog } from "./views/away/away-dialog";
 
 const root = document.getElementById("root");
@@ -21,9 +22,11 @@ void loadPageView().then((view) => {
         <TasksProvider followToday={popup}>
           <MenuBarTitle />
           <PageRoot view={view} />
-          {/* The main window asks about a restore and keeps the daily backup, so each is done
-              once. */}
-          <StorageNotices askRestore={!popup} keepDailyBackup={!popup} />
+          {/* The main window asks about a restore and keeps the daily backup and the archive,
+              so each is done once. */}
+          <DataKeepingProvider enabled={!popup}>
+            <StorageNotices askRestore={!popup} />
+          </DataKeepingProvider>
           {/* Time away is asked about once, in the main window, which the host brings forward. */}
           {!popup && <AwayDialog />}
         </TasksProvider>

@@ -1,11 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, render, screen } from "@testing-library/react";
+import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { TASKS_KEY } from "../store/persistence";
+import { serializeTasks, TASKS_KEY } from "../store/persistence";
+import { makeTask } from "../store/test-tasks";
+import { getTodayKey } from "../store/time";
 import { TasksProvider, useTaskList } from "../store/tasks-store";
 import { LAST_BACKUP_KEY } from "./settings/backups";
 import { forgetArchiveStore } from "./archive/archive-keeping";
 import { StorageNotices, type StorageNoticesProps } from "./storage-notices";
+import { DataKeepingProvider } from "./data-keeping";
 
 function AddButton() {
   const { addTask } = useTaskList();
@@ -34,11 +37,16 @@ afterEach(() => {
 type PostMessage = (message: { command: string }) => Promise<unknown>;
 
 /** The main window's notices, with a host that answers through `postMessage`. */
-async function renderWithHost(postMessage: PostMessage, props: StorageNoticesProps) {
+async function renderWithHost(
+  postMessage: PostMessage,
+  { keepData = false, ...props }: StorageNoticesProps & { keepData?: boolean },
+) {
   window.webkit = { messageHandlers: { norva: { postMessage } } };
   render(
     <TasksProvider>
-      <StorageNotices {...props} />
+      <DataKeepingProvider enabled={keepData}>
+        <StorageNotices {...props} />
+      </DataKeepingProvider>
     </TasksProvider>,
   );
   await act(async () => {});
@@ -93,7 +101,7 @@ describe("StorageNotices", () => {
         ? Promise.reject(new Error("Couldn't keep a backup: No space left on device"))
         : Promise.resolve(command === "read_archive" ? { content: null } : null),
     );
-    await renderWithHost(postMessage, { keepDailyBackup: true });
+    await renderWithHost(postMessage, { keepData: true });
     expect(screen.getByRole("alert").textContent).toBe(
       "Norva couldn't keep today's automatic backup (Couldn't keep a backup: No space left on device).Try again",
     );
@@ -105,6 +113,30 @@ describe("StorageNotices", () => {
     expect(screen.queryByRole("alert")).toBeNull();
     expect(postMessage.mock.calls.filter(([m]) => m.command === "write_backup")).toHaveLength(2);
     expect(localStorage.getItem(LAST_BACKUP_KEY)).not.toBeNull();
+  });
+
+  it("says so when older days cannot be archived, keeps them in the list, and moves them on Try again", async () => {
+    const old = makeTask({ id: "old", date: "2020-03-01" });
+    localStorage.setItem(TASKS_KEY, serializeTasks([old]));
+    localStorage.setItem(LAST_BACKUP_KEY, getTodayKey(Date.now()));
+    let refuse = true;
+    const postMessage = vi.fn(({ command }: { command: string }) => {
+      if (command === "read_archive") return Promise.resolve({ content: null });
+      if (command === "write_archive" && refuse) {
+        return Promise.reject(new Error("Couldn't write the archive: No space left on device"));
+      }
+      return Promise.resolve(command === "write_archive" ? { saved: true } : null);
+    });
+    await renderWithHost(postMessage, { keepData: true });
+    expect((await screen.findByRole("alert")).textContent).toBe(
+      "Norva couldn't use the archive of older days (Couldn't write the archive: No space left on device). Days due to move there stay in the list.Try again",
+    );
+    expect(localStorage.getItem(TASKS_KEY)).toBe(serializeTasks([old]));
+
+    refuse = false;
+    await userEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await waitFor(() => expect(screen.queryByRole("alert")).toBeNull());
+    expect(localStorage.getItem(TASKS_KEY)).toBe("[]");
   });
 
   it("tells once that the host restored the tasks at start", async () => {

@@ -5,8 +5,7 @@ import { useSaveStatus } from "../store/tasks-store";
 import { isNearLimit, usedPercent } from "../store/storage-use";
 import { Button } from "../widgets/button";
 import { mergeClassNames } from "../widgets/merge-class-names";
-import { useDailyBackup } from "./settings/use-daily-backup";
-import { useArchiveKeeping, useArchiveState } from "./archive/archive-keeping";
+import { useDataKeeping } from "./data-keeping";
 
 const noticeClasses =
   "pointer-events-auto flex items-start gap-2 rounded-lg border px-3 py-2 text-xs shadow-md";
@@ -62,24 +61,20 @@ export interface StorageNoticesProps {
   className?: string;
   /** Ask the host whether it restored the storage at this start (one window asks). */
   askRestore?: boolean;
-  /** Keep the day's automatic backup, and say when it cannot be written (one window keeps it). */
-  keepDailyBackup?: boolean;
 }
+
+const nothingFailed = { failure: null, retry: () => {} };
 
 /**
  * What the user must know about storing their list, shown without blocking them: a save that
- * failed (until one succeeds), a daily backup that failed (likewise), a list close to the
- * storage limit, and a restore made at start.
+ * failed (until one succeeds), a daily backup or a move to the archive that failed (likewise,
+ * where this window keeps them), a list close to the storage limit, and a restore made at start.
  */
-export function StorageNotices({
-  className,
-  askRestore = false,
-  keepDailyBackup = false,
-}: StorageNoticesProps) {
+export function StorageNotices({ className, askRestore = false }: StorageNoticesProps) {
   const { failure, use, retrySave } = useSaveStatus();
-  const backup = useDailyBackup(keepDailyBackup);
-  const retryArchive = useArchiveKeeping(keepDailyBackup);
-  const archive = useArchiveState();
+  const keeping = useDataKeeping();
+  const backup = keeping?.dailyBackup ?? nothingFailed;
+  const archive = keeping?.archive ?? nothingFailed;
   const [restoredFrom, dismissRestore] = useRestoredFrom(askRestore);
   const nearLimit = failure === null && use !== null && isNearLimit(use);
   if (
@@ -110,7 +105,7 @@ export function StorageNotices({
         </FailureNotice>
       )}
       {archive.failure !== null && (
-        <FailureNotice slot="archive-failure-notice" onRetry={retryArchive}>
+        <FailureNotice slot="archive-failure-notice" onRetry={archive.retry}>
           Norva couldn&apos;t use the archive of older days ({archive.failure}). Days due to move
           there stay in the list.
         </FailureNotice>
