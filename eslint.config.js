@@ -5,7 +5,24 @@ import reactHooks from "eslint-plugin-react-hooks";
 import jsxA11y from "eslint-plugin-jsx-a11y-x";
 
 export default tseslint.config(
-  { ignores: ["dist", "build", "build-*", "node_modules", "host", "**/*.d.ts"] },
+  {
+    ignores: [
+      "dist",
+      "build",
+      "build-*",
+      "node_modules",
+      "**/*.d.ts",
+      // Of the host, only the scripts it injects into the pages are linted, like the page.
+      "host/*",
+      "!host/src",
+      "host/src/*",
+      "!host/src/shell",
+      "host/src/shell/*",
+      "!host/src/shell/common",
+      "host/src/shell/common/*",
+      "!host/src/shell/common/scripts",
+    ],
+  },
   js.configs.recommended,
   // Type-aware: floating promises, unsafe `any` flows and the like need the types to be seen.
   ...tseslint.configs.recommendedTypeChecked,

@@ -1,8 +1,15 @@
 #include "shell/common/page_guard.h"
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
 
 namespace norva::shell::common {
+namespace embedded {
+extern const std::string_view bridge_relay_js;
+extern const std::string_view bridge_page_js;
+}  // namespace embedded
+
 namespace {
 
 // Content rule filters are a small regular-expression language; everything but letters and
@@ -35,6 +42,24 @@ constexpr std::string_view kReplyEvent = "-bridge-reply";
 
 std::string js_string(std::string_view text) { return nlohmann::json(text).dump(); }
 
+// A script with its placeholder strings ("@BRIDGE_NAME@" and the two events') replaced by the
+// names, as JavaScript string literals.
+std::string with_names(std::string_view script, std::string_view bridge_name) {
+  const std::pair<std::string_view, std::string> names[] = {
+      {"\"@BRIDGE_NAME@\"", js_string(bridge_name)},
+      {"\"@REQUEST_EVENT@\"", js_string(std::string(bridge_name) + std::string(kRequestEvent))},
+      {"\"@REPLY_EVENT@\"", js_string(std::string(bridge_name) + std::string(kReplyEvent))},
+  };
+  std::string text(script);
+  for (const auto& [placeholder, name] : names) {
+    for (auto at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + name.size())) {
+      text.replace(at, placeholder.size(), name);
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string content_rules_json(std::string_view origin) {
@@ -56,69 +81,11 @@ std::string content_rules_json(std::string_view origin) {
 }
 
 std::string bridge_relay_script(std::string_view bridge_name) {
-  const std::string name = js_string(bridge_name);
-  const std::string request = js_string(std::string(bridge_name) + std::string(kRequestEvent));
-  const std::string reply = js_string(std::string(bridge_name) + std::string(kReplyEvent));
-  return "(() => {\n"
-         "  const handler = window.webkit.messageHandlers[" +
-         name +
-         "];\n"
-         "  const answer = (id, result) => window.dispatchEvent(\n"
-         "    new CustomEvent(" +
-         reply +
-         ", { detail: JSON.stringify({ id, ...result }) }));\n"
-         "  window.addEventListener(" +
-         request +
-         ", (event) => {\n"
-         "    if (typeof event.detail !== 'string') return;\n"
-         "    let call;\n"
-         "    try { call = JSON.parse(event.detail); } catch { return; }\n"
-         "    if (typeof call !== 'object' || call === null || typeof call.id !== 'number') "
-         "return;\n"
-         "    Promise.resolve()\n"
-         "      .then(() => handler.postMessage(call.message))\n"
-         "      .then((value) => answer(call.id, { value: value ?? null }),\n"
-         "            (error) => answer(call.id, { error: String(error?.message ?? error) }));\n"
-         "  });\n"
-         "})();\n";
+  return with_names(embedded::bridge_relay_js, bridge_name);
 }
 
 std::string bridge_page_script(std::string_view bridge_name) {
-  const std::string name = js_string(bridge_name);
-  const std::string request = js_string(std::string(bridge_name) + std::string(kRequestEvent));
-  const std::string reply = js_string(std::string(bridge_name) + std::string(kReplyEvent));
-  return "(() => {\n"
-         "  const pending = new Map();\n"
-         "  let last = 0;\n"
-         "  window.addEventListener(" +
-         reply +
-         ", (event) => {\n"
-         "    if (typeof event.detail !== 'string') return;\n"
-         "    const result = JSON.parse(event.detail);\n"
-         "    const call = pending.get(result.id);\n"
-         "    if (!call) return;\n"
-         "    pending.delete(result.id);\n"
-         "    if ('error' in result) call.reject(new Error(result.error));\n"
-         "    else call.resolve(result.value);\n"
-         "  });\n"
-         "  const handler = Object.freeze({\n"
-         "    postMessage(message) {\n"
-         "      const id = ++last;\n"
-         "      return new Promise((resolve, reject) => {\n"
-         "        pending.set(id, { resolve, reject });\n"
-         "        window.dispatchEvent(new CustomEvent(" +
-         request +
-         ",\n"
-         "          { detail: JSON.stringify({ id, message }) }));\n"
-         "      });\n"
-         "    },\n"
-         "  });\n"
-         "  Object.defineProperty(window, 'webkit', {\n"
-         "    value: Object.freeze({ messageHandlers: Object.freeze({ [" +
-         name +
-         "]: handler }) }),\n"
-         "  });\n"
-         "})();\n";
+  return with_names(embedded::bridge_page_js, bridge_name);
 }
 
 }  // namespace norva::shell::common
