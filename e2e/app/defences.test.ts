@@ -181,7 +181,7 @@ describe("the tray title", () => {
     }
   });
 
-  it("keeps a stored name longer than the field allows, whole in the page and cut in the tray", async () => {
+  it("keeps a stored name longer than the field allows, whole in the page and cut in the tray before the time", async () => {
     const name = "Long name ".repeat(60).trim(); // 599 characters
     writeStoredTasks(desktop, [runningTask("long", name, Date.now() - 5_000)]);
     const app = await launch({ automation: true });
@@ -196,8 +196,9 @@ describe("the tray title", () => {
       const t = await trayTexts(app);
       return t.title.startsWith("● Long name") && t;
     });
+    // The name gives way; the running time stays whole at the end, so the label keeps moving.
     expect([...texts.title]).toHaveLength(200);
-    expect(texts.title.endsWith(ellipsis)).toBe(true);
+    expect(texts.title).toMatch(new RegExp(`${ellipsis} · \\d{2}:\\d{2}:\\d{2}$`));
 
     // New names stop at 500 characters.
     const limit = await app.driver!.execute<number>(
