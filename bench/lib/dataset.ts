@@ -1,14 +1,7 @@
-// Task lists for measuring: the shape the page stores under "norva-tasks".
-export interface StoredTask {
-  id: string;
-  name: string;
-  date: string;
-  completed: boolean;
-  totalFocusTime: number;
-  isRunning: boolean;
-  startedAt: number | null;
-  focusIntervals: { start: number; end: number }[];
-}
+// Task lists for measuring.
+// The shape the page stores under "norva-tasks", from the page's own declaration.
+import type { Task as StoredTask } from "../../page/store/task";
+export type { StoredTask };
 
 const DAY_MS = 86_400_000;
 

@@ -4,16 +4,9 @@ import { mkdirSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor, type Desktop, type RunningApp } from "./harness";
 
-export interface StoredTask {
-  id: string;
-  name: string;
-  date: string;
-  completed: boolean;
-  totalFocusTime: number;
-  isRunning: boolean;
-  startedAt: number | null;
-  focusIntervals: { start: number; end: number }[];
-}
+// The shape the page stores under "norva-tasks", from the page's own declaration.
+import type { Task as StoredTask } from "../../page/store/task";
+export type { StoredTask };
 
 export function todayKey(now = new Date()): string {
   const pad = (n: number) => String(n).padStart(2, "0");
