@@ -129,6 +129,16 @@ TEST(BackupTaskCount, CountsAnExportOrABareListAndNothingElse) {
       {R"("tasks")", std::nullopt},
       {R"([{"id":"a"})", std::nullopt},  // cut short
       {"", std::nullopt},
+      // Only the elements of the list itself count, not what they hold.
+      {R"([[1,2],{"tasks":[1,2,3]},[],"x"])", 4},
+      {R"({"tasks":[[1],[2,[3,4]],{"tasks":[5]}],"other":[1,2,3,4,5]})", 3},
+      {R"({"other":[1,2],"tasks":[1]})", 1},
+      {R"({"meta":{"tasks":[1,2]}})", std::nullopt},
+      // Of two "tasks", the last one is the list, as when the whole document is built.
+      {R"({"tasks":[1],"tasks":[1,2]})", 2},
+      {R"({"tasks":[1,2],"tasks":{}})", std::nullopt},
+      {R"([1,2] [3])", std::nullopt},  // more after the list
+      {R"({"tasks":[1,2]} x)", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(backups::task_count(c.text), c.count) << c.text;
 }

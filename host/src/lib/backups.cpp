@@ -165,14 +165,83 @@ std::vector<std::string> to_delete(const std::vector<std::string>& names, Date t
   return doomed;
 }
 
-std::optional<std::size_t> task_count(std::string_view text) {
-  const auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_array()) return parsed.size();
-  if (parsed.is_object()) {
-    auto tasks = parsed.find("tasks");
-    if (tasks != parsed.end() && tasks->is_array()) return tasks->size();
+namespace {
+
+// Counts the elements of the top-level list, or of the list under the top-level object's
+// "tasks" (the last such key, as a parser that builds the document keeps the last).
+class TaskCounter final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  std::optional<std::size_t> count() const {
+    return counted_ ? std::optional(count_) : std::nullopt;
   }
-  return std::nullopt;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override {
+    value();
+    if (depth_ == 0) top_is_object_ = true;
+    ++depth_;
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    value();
+    // The list counted: a bare list, or the value of the top-level object's "tasks".
+    if (depth_ == 0 || (depth_ == 1 && at_tasks_)) {
+      counted_ = counting_ = true;
+      count_ = 0;
+      list_depth_ = depth_;
+    }
+    ++depth_;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    if (depth_ == list_depth_) counting_ = false;
+    return true;
+  }
+  bool key(string_t& name) override {
+    if (depth_ == 1 && top_is_object_) {
+      at_tasks_ = name == "tasks";
+      // A later "tasks" that is not a list undoes an earlier one's count.
+      if (at_tasks_) counted_ = false;
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  // A value starts here: one more element when it is directly in the list counted.
+  bool value() {
+    if (counting_ && depth_ == list_depth_ + 1) ++count_;
+    return true;
+  }
+
+  std::size_t depth_ = 0;
+  bool top_is_object_ = false;
+  bool at_tasks_ = false;
+  bool counting_ = false;       // inside the list counted
+  std::size_t list_depth_ = 0;  // where that list is a value
+  bool counted_ = false;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::size_t> task_count(std::string_view text) {
+  TaskCounter counter;
+  if (!nlohmann::json::sax_parse(text, &counter)) return std::nullopt;
+  return counter.count();
 }
 
 }  // namespace norva::backups

@@ -42,7 +42,9 @@ inline constexpr int months_kept = 12;
 std::optional<Date> parse_date(std::string_view text);
 std::string format_date(Date date);
 
-std::optional<Cause> parse_cause(std::string_view text);  // "merge", "replace", "clear"
+// The causes as the page and the file names write them.
+inline constexpr std::string_view cause_names[] = {"merge", "replace", "clear"};
+std::optional<Cause> parse_cause(std::string_view text);  // one of cause_names
 std::string_view cause_name(Cause cause);
 std::string format_time(TimeOfDay time);  // "HH:MM:SS"
 
@@ -65,7 +67,8 @@ bool newer(const Backup& a, const Backup& b);
 std::vector<std::string> to_delete(const std::vector<std::string>& names, Date today);
 
 // The number of tasks in a backup's text: the length of an export's "tasks" list or of a
-// bare stored list; nullopt when the text is neither.
+// bare stored list; nullopt when the text is neither, or not JSON. Counted as the text is
+// read, without building the document: a backup may be 50 MB.
 std::optional<std::size_t> task_count(std::string_view text);
 
 }  // namespace norva::backups
