@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "lib/autostart.h"
-#include "lib/file_commands.h"
+#include "lib/config.h"
 #include "lib/lifecycle.h"
 #include "lib/popup_placement.h"
 
@@ -31,6 +31,16 @@ void switch_start_at_login() {
     if (auto* refused = std::get_if<shell::Error>(&set)) failed = *refused;
   }
   if (failed) std::fprintf(stderr, "Norva: start at login: %s\n", failed->message.c_str());
+}
+
+// "Export…" and "Import…": `main` comes forward and its page opens the settings at the data
+// section, to do `action` ("export" or "import").
+void open_data_section(shell::Shell& shell, std::string_view action) {
+  show_main_window(shell);
+  if (auto* main = shell.window(config::main_window)) {
+    main->deliver_event("norva:open-settings",
+                        {{"section", "data"}, {"action", std::string(action)}});
+  }
 }
 
 }  // namespace
