@@ -1,12 +1,23 @@
 import { invoke } from "./host-bridge";
+import type { HostCommand, HostCommandArgs, NoArgs } from "./host-command-table";
+
+/** A command's arguments as the host's table declares them; none for a command that takes none. */
+type ArgsOf<C extends HostCommand> = HostCommandArgs[C] extends NoArgs ? [] : [HostCommandArgs[C]];
+
+/**
+ * Sends a command the host declares, with the arguments it declares: a misspelt name, a missing
+ * or mistyped argument is a type error here rather than a refusal at run time.
+ */
+const call = <C extends HostCommand>(command: C, ...args: ArgsOf<C>): Promise<unknown> =>
+  invoke(command, args[0]);
 
 /**
  * The native commands the page sends, typed. Notifications (title, window commands) answer
  * nothing the page needs, and their failure has no remedy but the next call, so they are
  * sent and forgotten; commands whose answer matters return it.
  */
-const notify = (command: string, args?: Record<string, unknown>) => {
-  invoke(command, args).catch(() => {});
+const notify = <C extends HostCommand>(command: C, ...args: ArgsOf<C>) => {
+  call(command, ...args).catch(() => {});
 };
 
 /** Shows `title` in the tray item; the empty title puts the plain icon back. */
@@ -28,7 +39,7 @@ export function hasHost(): boolean {
  * (later calls and starts without a restore answer null).
  */
 export async function takeRestoreNotice(): Promise<number | null> {
-  const answer = await invoke("take_restore_notice");
+  const answer = await call("take_restore_notice");
   if (typeof answer !== "object" || answer === null) return null;
   const restoredFrom = (answer as { restoredFrom?: unknown }).restoredFrom;
   return typeof restoredFrom === "number" && Number.isFinite(restoredFrom) ? restoredFrom : null;
@@ -39,14 +50,15 @@ export async function takeRestoreNotice(): Promise<number | null> {
  * outside local storage. Anything but a plain yes (no host, an older host, an odd answer) is no.
  */
 export async function getStartCopyKept(): Promise<boolean> {
-  const answer = await invoke("get_start_copy").catch(() => null);
+  const answer = await call("get_start_copy").catch(() => null);
   return (
     typeof answer === "object" && answer !== null && (answer as { kept?: unknown }).kept === true
   );
 }
 
 /** Tells the host after how many minutes away to report an absence; 0 turns reports off. */
-export const setAwayThreshold = (minutes: number) => notify("set_away_threshold", { minutes });
+export const setAwayThreshold = (minutes: HostCommandArgs["set_away_threshold"]["minutes"]) =>
+  notify("set_away_threshold", { minutes });
 
 /** The host's answer to a file dialog: done, or cancelled by the user. */
 export type FileAnswer<T> = ({ cancelled: false } & T) | { cancelled: true };
@@ -63,13 +75,10 @@ function unexpected(command: string): Error {
  * Asks the user where to save `content` (the desktop's own save dialog) and writes it there.
  * Rejects with the host's message when the file cannot be written.
  */
-export async function saveFile(file: {
-  suggestedName: string;
-  filterName: string;
-  mime: string;
-  content: string;
-}): Promise<FileAnswer<{ path: string }>> {
-  const answer = await invoke("save_file", file);
+export async function saveFile(
+  file: HostCommandArgs["save_file"],
+): Promise<FileAnswer<{ path: string }>> {
+  const answer = await call("save_file", file);
   if (isObject(answer) && answer.cancelled === true) return { cancelled: true };
   if (isObject(answer) && typeof answer.saved === "string") {
     return { cancelled: false, path: answer.saved };
@@ -78,11 +87,10 @@ export async function saveFile(file: {
 }
 
 /** Lets the user pick a file (the desktop's own open dialog) and answers its text. */
-export async function openFile(filter: {
-  filterName: string;
-  patterns: string[];
-}): Promise<FileAnswer<{ name: string; content: string }>> {
-  const answer = await invoke("open_file", filter);
+export async function openFile(
+  filter: HostCommandArgs["open_file"],
+): Promise<FileAnswer<{ name: string; content: string }>> {
+  const answer = await call("open_file", filter);
   if (isObject(answer) && answer.cancelled === true) return { cancelled: true };
   if (isObject(answer) && typeof answer.content === "string" && typeof answer.name === "string") {
     return { cancelled: false, name: answer.name, content: answer.content };
@@ -91,7 +99,7 @@ export async function openFile(filter: {
 }
 
 /** What a before-change backup was kept before: Merge, Replace or Clear all. */
-export type BackupCause = "merge" | "replace" | "clear";
+export type BackupCause = NonNullable<HostCommandArgs["write_backup"]["cause"]>;
 const BACKUP_CAUSES: readonly string[] = ["merge", "replace", "clear"] satisfies BackupCause[];
 
 export interface BackupEntry {
@@ -115,7 +123,7 @@ export async function writeBackup(
   content: string,
   cause?: BackupCause,
 ): Promise<void> {
-  await invoke("write_backup", cause === undefined ? { date, content } : { date, content, cause });
+  await call("write_backup", cause === undefined ? { date, content } : { date, content, cause });
 }
 
 const isBackupTime = (value: unknown): value is string =>
@@ -125,7 +133,7 @@ const isBackupCause = (value: unknown): value is BackupCause =>
 
 /** The backups, newest first: a day's before-change copies, newest first, then its daily one. */
 export async function listBackups(): Promise<BackupEntry[]> {
-  const answer = await invoke("list_backups");
+  const answer = await call("list_backups");
   if (!isObject(answer) || !Array.isArray(answer.backups)) throw unexpected("list_backups");
   return answer.backups.filter(isObject).flatMap((entry) =>
     typeof entry.name === "string" && typeof entry.date === "string"
@@ -144,21 +152,21 @@ export async function listBackups(): Promise<BackupEntry[]> {
 
 /** The text of the backup `name` (any name `listBackups` gave). */
 export async function readBackup(name: string): Promise<string> {
-  const answer = await invoke("read_backup", { name });
+  const answer = await call("read_backup", { name });
   if (!isObject(answer) || typeof answer.content !== "string") throw unexpected("read_backup");
   return answer.content;
 }
 
 /** Whether Norva starts at login, as the autostart entry on disk says. */
 export async function getStartAtLogin(): Promise<boolean> {
-  const answer = await invoke("get_start_at_login");
+  const answer = await call("get_start_at_login");
   if (!isObject(answer) || typeof answer.enabled !== "boolean")
     throw unexpected("get_start_at_login");
   return answer.enabled;
 }
 
 export async function setStartAtLogin(enabled: boolean): Promise<boolean> {
-  const answer = await invoke("set_start_at_login", { enabled });
+  const answer = await call("set_start_at_login", { enabled });
   if (!isObject(answer) || typeof answer.enabled !== "boolean")
     throw unexpected("set_start_at_login");
   return answer.enabled;
@@ -169,7 +177,7 @@ export const OPEN_SETTINGS_EVENT = "norva:open-settings";
 
 /** The archive of older days as the host keeps it (a stored list's text); null before the first. */
 export async function readArchive(): Promise<string | null> {
-  const answer = await invoke("read_archive");
+  const answer = await call("read_archive");
   if (!isObject(answer) || !(typeof answer.content === "string" || answer.content === null)) {
     throw unexpected("read_archive");
   }
@@ -178,5 +186,5 @@ export async function readArchive(): Promise<string | null> {
 
 /** Replaces the archive of older days whole; rejects with the host's reason when it could not. */
 export async function writeArchive(content: string): Promise<void> {
-  await invoke("write_archive", { content });
+  await call("write_archive", { content });
 }

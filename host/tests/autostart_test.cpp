@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "command_calls.h"
 #include "fake_shell.h"
-#include "lib/commands.h"
 #include "lib/tray.h"
 
 namespace norva {
@@ -139,8 +139,9 @@ TEST_F(Autostart, MenuAndCommandsReadAndSwitchTheUsersEntry) {
   setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
   fakes::FakeShell shell;
   using nlohmann::json;
+  test_calls::Calls calls{shell};
   auto answer = [&](const char* name, const json& args) {
-    auto result = handle_command(shell, name, args);
+    auto result = calls.call(name, args);
     return std::holds_alternative<json>(result) ? std::get<json>(result) : json("not an answer");
   };
 
@@ -159,8 +160,7 @@ TEST_F(Autostart, MenuAndCommandsReadAndSwitchTheUsersEntry) {
   EXPECT_TRUE(shell.log.empty());  // no window is touched
 
   for (const json& args : {json::object(), json{{"enabled", "yes"}}}) {
-    EXPECT_TRUE(std::holds_alternative<shell::CommandError>(
-        handle_command(shell, "set_start_at_login", args)))
+    EXPECT_TRUE(std::holds_alternative<shell::CommandError>(calls.call("set_start_at_login", args)))
         << args;
   }
   EXPECT_TRUE(start_at_login());

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "command_calls.h"
 #include "fake_shell.h"
-#include "lib/commands.h"
 
 namespace norva {
 namespace {
@@ -114,8 +114,9 @@ TEST(AwayWatch, AnAbsenceWithoutAMainWindowIsNotLostSilently) {
 
 TEST(SetAwayThreshold, TakesTheOfferedMinutesOnly) {
   fakes::FakeShell shell;
+  test_calls::Calls calls{shell};
   for (int minutes : {0, 5, 10, 15, 30}) {
-    auto result = handle_command(shell, "set_away_threshold", {{"minutes", minutes}});
+    auto result = calls.call("set_away_threshold", {{"minutes", minutes}});
     const auto* answer = std::get_if<json>(&result);
     ASSERT_NE(answer, nullptr) << minutes;
     EXPECT_TRUE(answer->is_null());
@@ -124,14 +125,14 @@ TEST(SetAwayThreshold, TakesTheOfferedMinutesOnly) {
                           {{"minutes", 5.5}},  {{"minutes", "5"}}, {{"minutes", nullptr}},
                           {{"minutes", true}}, {{"Minutes", 5}},   {{"minutes", 300}}};
   for (const auto& args : refused) {
-    auto result = handle_command(shell, "set_away_threshold", args);
+    auto result = calls.call("set_away_threshold", args);
     const auto* error = std::get_if<shell::CommandError>(&result);
     ASSERT_NE(error, nullptr) << args.dump();
     EXPECT_NE(error->message.find("minutes"), std::string::npos) << error->message;
     EXPECT_NE(error->message.find("set_away_threshold"), std::string::npos) << error->message;
   }
   EXPECT_TRUE(shell.log.empty());
-  handle_command(shell, "set_away_threshold", {{"minutes", default_away_threshold}});
+  calls.call("set_away_threshold", {{"minutes", default_away_threshold}});
 }
 
 }  // namespace

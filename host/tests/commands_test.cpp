@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "command_calls.h"
 #include "fake_shell.h"
 
 namespace norva {
@@ -23,6 +24,7 @@ struct World {
   fakes::FakeWindow& main = shell.add_window("main");
   fakes::FakeWindow& popup = shell.add_window("popup");
   fakes::FakeTray& tray = shell.add_tray();
+  test_calls::Calls calls{shell};
 };
 
 TEST(HandleCommand, NamesAreExactAndCaseSensitive) {
@@ -31,27 +33,26 @@ TEST(HandleCommand, NamesAreExactAndCaseSensitive) {
                           ""};
   for (const char* name : others) {
     World world;
-    auto result = handle_command(world.shell, name, json::object());
+    auto result = world.calls.call(name, json::object());
     EXPECT_TRUE(std::holds_alternative<NotHandled>(result)) << name;
     EXPECT_TRUE(world.shell.log.empty()) << name;
   }
   // An embedded NUL is part of the name, not its end.
   World world;
   using namespace std::string_view_literals;
-  EXPECT_TRUE(std::holds_alternative<NotHandled>(
-      handle_command(world.shell, "quit_app\0"sv, json::object())));
+  EXPECT_TRUE(std::holds_alternative<NotHandled>(world.calls.call("quit_app\0"sv, json::object())));
 }
 
 TEST(HandleCommand, QuitAppEndsWithZero) {
   World world;
-  EXPECT_TRUE(answered_null(handle_command(world.shell, "quit_app", json::object())));
+  EXPECT_TRUE(answered_null(world.calls.call("quit_app", json::object())));
   EXPECT_EQ(world.shell.exit_status, 0);
 }
 
 // The routine's order is tested with show_main_window itself.
 TEST(HandleCommand, OpenMainWindowBringsMainForward) {
   World world;
-  EXPECT_TRUE(answered_null(handle_command(world.shell, "open_main_window", json::object())));
+  EXPECT_TRUE(answered_null(world.calls.call("open_main_window", json::object())));
   EXPECT_TRUE(world.main.visible);
 }
 
@@ -59,7 +60,7 @@ TEST(HandleCommand, ClosePopupWindowHidesItVisibleOrNot) {
   for (bool visible : {true, false}) {
     World world;
     world.popup.visible = visible;
-    EXPECT_TRUE(answered_null(handle_command(world.shell, "close_popup_window", json::object())));
+    EXPECT_TRUE(answered_null(world.calls.call("close_popup_window", json::object())));
     EXPECT_EQ(world.shell.log, Log{"popup.hide"});
     EXPECT_FALSE(world.popup.visible);
   }
@@ -70,8 +71,7 @@ TEST(HandleCommand, TheTitleShowsUntilAnEmptyTitleTakesItAway) {
   const std::string running = "\xE2\x97\x8F Write report \xC2\xB7 00:12:05";
   const std::string titles[] = {running, " ", running, ""};
   for (const std::string& title : titles) {
-    EXPECT_TRUE(
-        answered_null(handle_command(world.shell, "update_menu_bar_title", {{"title", title}})));
+    EXPECT_TRUE(answered_null(world.calls.call("update_menu_bar_title", {{"title", title}})));
     EXPECT_EQ(world.tray.title, title);
   }
   // A title of one space is text too; nothing but the tray's title is touched.
@@ -87,7 +87,7 @@ TEST(HandleCommand, TitleArgumentMustBeAString) {
                            {{"Title", "x"}}};
   for (const auto& args : bad_args) {
     World world;
-    auto result = handle_command(world.shell, "update_menu_bar_title", args);
+    auto result = world.calls.call("update_menu_bar_title", args);
     const auto* error = std::get_if<CommandError>(&result);
     ASSERT_NE(error, nullptr) << args.dump();
     EXPECT_NE(error->message.find("title"), std::string::npos) << error->message;
@@ -98,18 +98,19 @@ TEST(HandleCommand, TitleArgumentMustBeAString) {
 
 TEST(HandleCommand, ExtraArgumentsAreNotLookedAt) {
   World world;
-  EXPECT_TRUE(answered_null(
-      handle_command(world.shell, "update_menu_bar_title", {{"title", "x"}, {"other", 1}})));
-  EXPECT_TRUE(answered_null(handle_command(world.shell, "close_popup_window", {{"x", 1}})));
+  EXPECT_TRUE(
+      answered_null(world.calls.call("update_menu_bar_title", {{"title", "x"}, {"other", 1}})));
+  EXPECT_TRUE(answered_null(world.calls.call("close_popup_window", {{"x", 1}})));
 }
 
 TEST(HandleCommand, MissingWindowsAndTrayStillAnswerNull) {
   fakes::FakeShell shell;  // no windows, no tray item
+  test_calls::Calls calls{shell};
   for (const char* name : {"open_main_window", "close_popup_window"}) {
-    EXPECT_TRUE(answered_null(handle_command(shell, name, json::object()))) << name;
+    EXPECT_TRUE(answered_null(calls.call(name, json::object()))) << name;
   }
-  EXPECT_TRUE(answered_null(handle_command(shell, "update_menu_bar_title", {{"title", "x"}})));
-  EXPECT_TRUE(answered_null(handle_command(shell, "update_menu_bar_title", {{"title", ""}})));
+  EXPECT_TRUE(answered_null(calls.call("update_menu_bar_title", {{"title", "x"}})));
+  EXPECT_TRUE(answered_null(calls.call("update_menu_bar_title", {{"title", ""}})));
   EXPECT_TRUE(shell.log.empty());
 }
 
@@ -117,7 +118,7 @@ TEST(HandleCommand, FailingWindowOperationsStillAnswerNull) {
   World world;
   world.main.fail = true;
   world.popup.fail = true;
-  EXPECT_TRUE(answered_null(handle_command(world.shell, "open_main_window", json::object())));
+  EXPECT_TRUE(answered_null(world.calls.call("open_main_window", json::object())));
   EXPECT_EQ(world.shell.log, (Log{"popup.hide", "main.show", "main.focus"}));
 }
 

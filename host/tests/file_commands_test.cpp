@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <iterator>
 
+#include "command_calls.h"
 #include "fake_shell.h"
-#include "lib/commands.h"
 
 namespace norva {
 namespace {
@@ -77,16 +78,10 @@ class FileCommands : public testing::Test {
   // Runs a command to its answer; a dialog it opens is answered with `dialog`.
   shell::Answer run(std::string_view name, const json& args,
                     std::optional<FileDialogAnswer> dialog = std::nullopt) {
-    auto result =
-        clock ? handle_file_command(shell, name, args, *clock) : handle_command(shell, name, args);
-    if (auto* value = std::get_if<json>(&result)) return *value;
-    if (auto* error = std::get_if<CommandError>(&result)) return *error;
-    auto* later = std::get_if<shell::Later>(&result);
-    if (!later) return CommandError{"not handled"};
-    std::optional<shell::Answer> answer;
-    later->start([&answer](shell::Answer a) { answer = std::move(a); });
-    if (dialog && !shell.dialogs.empty()) shell.dialogs.back().done(std::move(*dialog));
-    return answer.value_or(CommandError{"no answer"});
+    calls.clock = clock;
+    return calls.answer(name, args, [&] {
+      if (dialog && !shell.dialogs.empty()) shell.dialogs.back().done(std::move(*dialog));
+    });
   }
 
   fs::path backups() const { return root / "data" / "norva" / "backups"; }
@@ -101,6 +96,7 @@ class FileCommands : public testing::Test {
   }
 
   fakes::FakeShell shell;
+  test_calls::Calls calls{shell};
   fs::path root;
   std::optional<std::string> saved_xdg, saved_tz;
   // The host's clock for the file commands (UTC); unset: the real one.
@@ -285,6 +281,74 @@ TEST_F(FileCommands, CopiesBeforeActionsAreKeptApartFromTheDaysBackupAndFromEach
   EXPECT_TRUE(error_of(run("write_backup",
                            {{"date", "2026-12-14"}, {"content", "[]"}, {"cause", "rename"}}))
                   .starts_with("invalid args `cause`"));
+}
+
+// The main loop never waits on the disk: while the worker is busy, writes and a listing come
+// back at once, and are done when the worker gets to them, in the order they came, so two
+// copies of the same second never take the same name.
+TEST_F(FileCommands, FileWorkWaitsForTheWorkerNotTheCaller) {
+  std::promise<void> started, release;
+  calls.run.files.post(
+      [&started, done = release.get_future().share()] {
+        started.set_value();
+        done.wait();
+      },
+      FileWorker::AtEnd::Drop);
+  started.get_future().wait();
+  calls.clock = on_dec_14(11, 5, 0);
+  const auto start = [&](std::string_view name, const json& args) {
+    auto result = calls.call(name, args);
+    auto promise = std::make_shared<std::promise<shell::Answer>>();
+    auto answer = promise->get_future();
+    std::get<shell::Later>(result).start(
+        [promise](shell::Answer given) { promise->set_value(std::move(given)); });
+    return answer;
+  };
+  const json copy = {{"date", "2026-12-14"}, {"content", "[1]"}, {"cause", "merge"}};
+  auto first = start("write_backup", copy);
+  auto second = start("write_backup", copy);
+  auto listing = start("list_backups", json::object());
+  auto refused = start("write_backup", {{"date", "2026-12-14"}, {"content", "[1"}});
+  EXPECT_FALSE(fs::exists(backups()));
+  EXPECT_EQ(calls.run.files.waiting(), 4u);
+
+  release.set_value();
+  EXPECT_EQ(value_of(first.get()), json({{"saved", "tasks-2026-12-14-110500-merge.json"}}));
+  EXPECT_EQ(value_of(second.get()), json({{"saved", "tasks-2026-12-14-110500-merge-2.json"}}));
+  std::vector<std::string> listed;
+  const auto list = value_of(listing.get());
+  for (const auto& entry : list["backups"]) listed.push_back(entry["name"]);
+  EXPECT_EQ(listed, (std::vector<std::string>{"tasks-2026-12-14-110500-merge-2.json",
+                                              "tasks-2026-12-14-110500-merge.json"}))
+      << list;
+  EXPECT_TRUE(error_of(refused.get()).starts_with("invalid args `content`"));
+}
+
+// A dialog's file is written and read on the worker too, after the dialog, never on the
+// thread that answered it.
+TEST_F(FileCommands, TheFileADialogPickedIsWrittenAndReadOnTheWorker) {
+  std::promise<void> started, release;
+  calls.run.files.post(
+      [&started, done = release.get_future().share()] {
+        started.set_value();
+        done.wait();
+      },
+      FileWorker::AtEnd::Drop);
+  started.get_future().wait();
+  const auto target = root / "picked.json";
+  std::optional<shell::Answer> answer;
+  auto result = calls.call("save_file", save_args);
+  std::get<shell::Later>(result).start([&](shell::Answer given) { answer = std::move(given); });
+  ASSERT_EQ(shell.dialogs.size(), 1u);
+  shell.dialogs[0].done(target.string());
+  EXPECT_FALSE(answer.has_value());
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(calls.run.files.waiting(), 1u);
+  release.set_value();
+  EXPECT_EQ(value_of(run("open_file", {{"filterName", "JSON"}, {"patterns", {"*.json"}}},
+                         target.string())),
+            json({{"name", "picked.json"}, {"content", "{\"tasks\":[]}"}}));
+  EXPECT_EQ(value_of(*answer), json({{"saved", target}}));
 }
 
 TEST_F(FileCommands, PruningGoesByTheHostsDateNotTheDateThePageSends) {

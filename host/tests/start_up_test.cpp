@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_shell.h"
+#include "lib/commands.h"
 #include "lib/config.h"
 
 namespace norva {
@@ -17,9 +18,12 @@ struct World {
   fakes::FakeWindow& popup = shell.add_window("popup");
 };
 
+// The page of `window` says it has drawn, through the command the page calls.
 shell::CommandResult drawn(StartUp& start_up, World& world, std::string_view window,
                            const json& args = json::object()) {
-  return start_up.page_drawn(world.shell, window, args);
+  RestoreNotice notice;
+  RunState run{notice, start_up};
+  return handle_command(world.shell, window, "page_drawn", args, run);
 }
 
 TEST(StartUp, TheShellCreatesMainHiddenAndLeavesThePopupsPageForLater) {

@@ -113,21 +113,10 @@ void note_timer_running(bool running) {
   if (state.watch) state.watch->set_timer_running(running);
 }
 
-shell::CommandResult set_away_threshold(const nlohmann::json& args) {
-  auto minutes = args.find("minutes");
-  if (minutes == args.end()) {
-    return shell::CommandError{
-        "invalid args `minutes` for command `set_away_threshold`: missing required key"};
-  }
-  if (!minutes->is_number_integer() || !is_away_threshold(minutes->get<std::int64_t>())) {
-    return shell::CommandError{
-        "invalid args `minutes` for command `set_away_threshold`: expected one of 0, 5, 10, 15, "
-        "30"};
-  }
+void set_away_threshold(int minutes) {
   auto& state = program();
-  state.threshold = minutes->get<int>();
+  state.threshold = minutes;
   if (state.watch) state.watch->set_threshold(state.threshold);
-  return nlohmann::json(nullptr);
 }
 
 }  // namespace norva

@@ -49,7 +49,7 @@ void set_away_timing(AwayTiming timing);
 void start_away_watch(shell::Shell& shell);
 // The page says whether a timer runs.
 void note_timer_running(bool running);
-// `set_away_threshold { minutes: 0 | 5 | 10 | 15 | 30 }`, 0 being off; answers null.
-shell::CommandResult set_away_threshold(const nlohmann::json& args);
+// The page's choice of threshold (`set_away_threshold`), one of away_thresholds; 0 is off.
+void set_away_threshold(int minutes);
 
 }  // namespace norva

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace norva {
@@ -46,7 +47,8 @@ AwayTiming scaled_away_timing(double seconds_per_minute) {
 }
 
 bool is_away_threshold(std::int64_t minutes) {
-  return minutes == 0 || minutes == 5 || minutes == 10 || minutes == 15 || minutes == 30;
+  return std::find(std::begin(away_thresholds), std::end(away_thresholds), minutes) !=
+         std::end(away_thresholds);
 }
 
 AwayDetector::AwayDetector(AwayTiming timing)

@@ -39,6 +39,7 @@ struct AwayTiming {
 AwayTiming scaled_away_timing(double seconds_per_minute);
 
 // The thresholds the user may choose, in minutes; 0 is off.
+inline constexpr std::int64_t away_thresholds[] = {0, 5, 10, 15, 30};
 bool is_away_threshold(std::int64_t minutes);
 inline constexpr int default_away_threshold = 5;
 

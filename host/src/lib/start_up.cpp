@@ -24,21 +24,12 @@ void StartUp::begin(shell::Shell& shell) {
   shell.after(fallback_delay, [this, &shell] { finish(shell); });
 }
 
-shell::CommandResult StartUp::page_drawn(shell::Shell& shell, std::string_view window,
-                                         const nlohmann::json& args) {
-  std::optional<shell::Rgb> background;
-  if (auto given = args.find("background"); given != args.end()) {
-    if (given->is_string()) background = parse_hex_colour(given->get_ref<const std::string&>());
-    if (!background) {
-      return shell::CommandError{
-          "invalid args `background` for command `page_drawn`: expected a colour \"#rrggbb\""};
-    }
-  }
+void StartUp::page_drawn(shell::Shell& shell, std::string_view window,
+                         std::optional<shell::Rgb> background) {
   auto* drawn = shell.window(window);
   if (drawn && background) drawn->set_background(*background);
   if (drawn) drawn->first_view_drawn();
   if (window == config::main_window) finish(shell);
-  return nlohmann::json(nullptr);
 }
 
 void StartUp::finish(shell::Shell& shell) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <chrono>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -27,10 +26,10 @@ class StartUp {
   // From the host's set-up: starts the wait for main's page.
   void begin(shell::Shell& shell);
 
-  // The page of `window` has drawn: {"background": "#rrggbb"} (optional) is the colour it
-  // drew its window in. Sent again whenever that colour changes (a change of theme).
-  shell::CommandResult page_drawn(shell::Shell& shell, std::string_view window,
-                                  const nlohmann::json& args);
+  // The page of `window` has drawn (`page_drawn`), on `background` when it drew its window in
+  // one colour. Sent again whenever that colour changes (a change of theme).
+  void page_drawn(shell::Shell& shell, std::string_view window,
+                  std::optional<shell::Rgb> background);
 
  private:
   // Main shows if it is to and nothing has shown it yet; the popup's page starts loading.
