@@ -28,12 +28,34 @@ MouseButton button_of(guint button) {
 XembedItem::XembedItem(std::string_view title, ContextMenu& menu,
                        std::function<void(const TrayClick&)> on_click,
                        std::function<void()> on_layout)
-    : icon_(gtk_status_icon_new()),
+    : title_(title),
       menu_(menu),
       on_click_(std::move(on_click)),
-      on_layout_(std::move(on_layout)) {
+      on_layout_(std::move(on_layout)) {}
+
+XembedItem::~XembedItem() {
+  if (!icon_) return;
+  g_signal_handlers_disconnect_by_data(icon_, this);
   gtk_status_icon_set_visible(icon_, FALSE);
-  gtk_status_icon_set_title(icon_, std::string(title).c_str());
+  g_object_unref(icon_);
+}
+
+void XembedItem::set_visible(bool visible) {
+  if (!icon_) {
+    if (visible) create();
+    return;
+  }
+  if (static_cast<bool>(gtk_status_icon_get_visible(icon_)) != visible) {
+    gtk_status_icon_set_visible(icon_, visible);
+  }
+}
+
+void XembedItem::create() {
+  // Shown as it is made, with what it shows set at once.
+  icon_ = gtk_status_icon_new();
+  gtk_status_icon_set_title(icon_, title_.c_str());
+  show_image();
+  show_tooltip();
   // The `activate` signal fires on press; the popup belongs to the release.
   g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_release), this);
   g_signal_connect(icon_, "popup-menu", G_CALLBACK(on_popup_menu), this);
@@ -50,25 +72,15 @@ XembedItem::XembedItem(std::string_view title, ContextMenu& menu,
                    this);
 }
 
-XembedItem::~XembedItem() {
-  g_signal_handlers_disconnect_by_data(icon_, this);
-  gtk_status_icon_set_visible(icon_, FALSE);
-  g_object_unref(icon_);
-}
-
-void XembedItem::set_visible(bool visible) {
-  if (static_cast<bool>(gtk_status_icon_get_visible(icon_)) != visible) {
-    gtk_status_icon_set_visible(icon_, visible);
-  }
-}
-
-bool XembedItem::embedded() const { return gtk_status_icon_is_embedded(icon_); }
+bool XembedItem::embedded() const { return icon_ && gtk_status_icon_is_embedded(icon_); }
 
 int XembedItem::size() const { return embedded() ? gtk_status_icon_get_size(icon_) : 0; }
 
 std::optional<GdkRectangle> XembedItem::geometry() const {
   GdkRectangle area{};
-  if (!gtk_status_icon_get_geometry(icon_, nullptr, &area, nullptr)) return std::nullopt;
+  if (!icon_ || !gtk_status_icon_get_geometry(icon_, nullptr, &area, nullptr)) {
+    return std::nullopt;
+  }
   if (area.width <= 1 || area.height <= 1) return std::nullopt;
   return area;
 }
@@ -76,18 +88,29 @@ std::optional<GdkRectangle> XembedItem::geometry() const {
 void XembedItem::set_image(const std::optional<Image>& image) {
   if (image_ == image) return;
   image_ = image;
-  if (!image || image->width == 0 || image->height == 0) {
+  show_image();
+}
+
+void XembedItem::show_image() {
+  if (!icon_) return;
+  if (!image_ || image_->width == 0 || image_->height == 0) {
     gtk_status_icon_set_from_pixbuf(icon_, nullptr);
     return;
   }
-  gtk_status_icon_set_from_pixbuf(icon_, to_pixbuf(*image).get());
+  gtk_status_icon_set_from_pixbuf(icon_, to_pixbuf(*image_).get());
 }
 
 void XembedItem::set_tooltip(std::string_view text) {
-  if (text.empty()) {
+  tooltip_ = text;
+  show_tooltip();
+}
+
+void XembedItem::show_tooltip() {
+  if (!icon_) return;
+  if (tooltip_.empty()) {
     gtk_status_icon_set_has_tooltip(icon_, FALSE);
   } else {
-    gtk_status_icon_set_tooltip_text(icon_, std::string(text).c_str());
+    gtk_status_icon_set_tooltip_text(icon_, tooltip_.c_str());
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "shell/gtk/tray/context_menu.h"
@@ -24,6 +25,9 @@ class XembedItem {
   XembedItem(const XembedItem&) = delete;
   XembedItem& operator=(const XembedItem&) = delete;
 
+  // The icon is made at its first showing: GTK's tray icon, hidden before the tray has
+  // embedded it, thaws its window once too often when the tray's configure reply arrives (a
+  // Gdk-CRITICAL), and an item that starts on a StatusNotifierItem desktop never needs one.
   void set_visible(bool visible);
   bool embedded() const;
   // The side of the square the tray gives the icon, in GDK units (0 before embedding).
@@ -35,16 +39,21 @@ class XembedItem {
   void set_tooltip(std::string_view text);
 
  private:
+  void create();
+  void show_image();
+  void show_tooltip();
   static gboolean on_release(GtkStatusIcon* icon, GdkEventButton* event, gpointer self);
   static void on_popup_menu(GtkStatusIcon* icon, guint button, guint time, gpointer self);
 
-  GtkStatusIcon* icon_;
+  std::string title_;
+  GtkStatusIcon* icon_ = nullptr;  // made when first shown
   ContextMenu& menu_;
   std::function<void(const TrayClick&)> on_click_;
   std::function<void()> on_layout_;
   // What the icon shows now: the title is set every second while a timer runs, and each
   // change of image makes the tray redraw.
   std::optional<Image> image_;
+  std::string tooltip_;
 };
 
 }  // namespace norva::shell::gtk
