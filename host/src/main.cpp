@@ -43,8 +43,10 @@ namespace {
 // Tests name the file a dialog answers in NORVA_TEST_SAVE_PATH and NORVA_TEST_OPEN_PATH
 // ("cancel": the user cancelled); without one the dialog shows.
 std::optional<norva::shell::FileDialogAnswer> test_file_dialog(norva::shell::FileDialogKind kind) {
-  const char* value = std::getenv(
-      kind == norva::shell::FileDialogKind::Save ? "NORVA_TEST_SAVE_PATH" : "NORVA_TEST_OPEN_PATH");
+  const char* value =
+      std::getenv(kind == norva::shell::FileDialogKind::Save     ? "NORVA_TEST_SAVE_PATH"
+                  : kind == norva::shell::FileDialogKind::Folder ? "NORVA_TEST_FOLDER_PATH"
+                                                                 : "NORVA_TEST_OPEN_PATH");
   if (!value || !*value) return std::nullopt;
   if (std::string_view(value) == "cancel") return norva::shell::DialogCancelled{};
   return std::string(value);

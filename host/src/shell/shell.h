@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -213,7 +214,7 @@ class AwaySource {
 
 // --- file dialogs --------------------------------------------------------------------------
 
-enum class FileDialogKind { Save, Open };
+enum class FileDialogKind { Save, Open, Folder };
 
 // The desktop's own dialog for one file, with one filter.
 struct FileDialogRequest {
@@ -227,8 +228,17 @@ struct FileDialogRequest {
 };
 
 struct DialogCancelled {};
-// The chosen file's path, the user's cancel, or why the dialog could not answer.
+// The chosen file's (or, for Folder, folder's) path, the user's cancel, or why the dialog could
+// not answer.
 using FileDialogAnswer = std::variant<std::string, DialogCancelled, Error>;
+
+// --- watching a folder ----------------------------------------------------------------------
+
+// Stops watching when destroyed.
+class FolderWatch {
+ public:
+  virtual ~FolderWatch() = default;
+};
 
 // --- alerts --------------------------------------------------------------------------------
 
@@ -275,6 +285,16 @@ class Shell {
   virtual Error restart() = 0;
   // Calls `run` once on the main thread after `delay`, unless the shell has ended by then.
   virtual void after(std::chrono::milliseconds delay, std::function<void()> run) = 0;
+  // Calls `changed` on the main thread soon after a file in `folder` or in one of its direct
+  // subfolders is created, changed, moved or deleted (a burst of changes is told once), and not
+  // at all while nothing changes. The folder need not exist yet. nullptr when the backend cannot
+  // watch it.
+  virtual std::unique_ptr<FolderWatch> watch_folder(const std::string& folder,
+                                                    std::function<void()> changed) {
+    (void)folder;
+    (void)changed;
+    return nullptr;
+  }
 };
 
 // --- native commands -----------------------------------------------------------------------

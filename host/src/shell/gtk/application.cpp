@@ -22,6 +22,7 @@
 #include "shell/gtk/data_folder.h"
 #include "shell/gtk/fatal_error.h"
 #include "shell/gtk/file_dialog.h"
+#include "shell/gtk/folder_watch.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/instance_lock.h"
 #include "shell/gtk/native_dialogs.h"
@@ -217,6 +218,11 @@ class GtkShell final : public Shell {
       if (w->alive() && w->label() == request.parent) parent = w->gtk_window();
     }
     show_file_dialog(parent, request, std::move(done));
+  }
+
+  std::unique_ptr<FolderWatch> watch_folder(const std::string& folder,
+                                            std::function<void()> changed) override {
+    return create_folder_watch(folder, std::move(changed));
   }
 
   bool show_alert(Alert alert) override {

@@ -15,7 +15,7 @@ struct PendingDialog {
 FileDialogAnswer chosen_file(GtkFileChooser* chooser) {
   auto file = ObjectRef<GFile>::adopt(gtk_file_chooser_get_file(chooser));
   GCharPtr path(file ? g_file_get_path(file.get()) : nullptr);
-  if (!path) return Error{"the chosen place is not a file on this computer"};
+  if (!path) return Error{"the chosen place is not on this computer"};
   return std::string(path.get());
 }
 
@@ -43,10 +43,16 @@ void add_filter(GtkFileChooser* chooser, const FileDialogRequest& request) {
 void show_file_dialog(GtkWindow* parent, const FileDialogRequest& request,
                       std::function<void(FileDialogAnswer)> done) {
   const bool save = request.kind == FileDialogKind::Save;
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      request.title.c_str(), parent,
-      save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, save ? "_Save" : "_Open",
-      "_Cancel");
+  const bool pick_folder = request.kind == FileDialogKind::Folder;
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(request.title.c_str(), parent,
+                                  save          ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                  : pick_folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                : GTK_FILE_CHOOSER_ACTION_OPEN,
+                                  save          ? "_Save"
+                                  : pick_folder ? "_Choose"
+                                                : "_Open",
+                                  "_Cancel");
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
