@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures Norva against the floor program and prints one table (also kept in build/bench/table.md).
-#   bench/run.sh [--runs N] [--cpu-runs N] [--cpu-seconds S] [--soak-minutes M] [--only desktop|page]
-#                [--profile] [--no-build]
+#   bench/run.sh [--runs N] [--cpu-runs N] [--cpu-seconds S] [--soak-minutes M]
+#                [--only desktop|page|files] [--profile] [--no-build]
 # --profile measures the page on an unminified build and records where the tick's script time
 # goes (build/bench/results/page-scale.json, "hot").
 # With the defaults (7 start runs, 3 CPU runs of 3 x 60 s each, a 10-minute soak) the desktop
@@ -30,7 +30,8 @@ case $only in
   "") ;;
   desktop) export NORVA_BENCH_ONLY=bench/desktop.measure.ts NORVA_BENCH_KEEP=1 ;;
   page) export NORVA_BENCH_ONLY=bench/page-scale.measure.ts NORVA_BENCH_KEEP=1 ;;
-  *) echo "--only takes desktop or page" >&2; exit 2 ;;
+  files) export NORVA_BENCH_ONLY=bench/files.measure.ts NORVA_BENCH_KEEP=1 ;;
+  *) echo "--only takes desktop, page or files" >&2; exit 2 ;;
 esac
 
 if ((build)); then

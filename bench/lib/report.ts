@@ -12,6 +12,6 @@ export function setup() {
 
 export function teardown() {
   if (!existsSync(RESULTS)) return;
-  const table = renderTable(loadFigures(["desktop.json", "page-scale.json"]));
+  const table = renderTable(loadFigures(["desktop.json", "files.json", "page-scale.json"]));
   writeFileSync(join(REPO, "build/bench/table.md"), table + "\n");
 }
