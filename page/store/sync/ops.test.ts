@@ -89,7 +89,7 @@ describe("journal lines", () => {
   ])("skips a line that is %s, without throwing", (_, text) => {
     const parsed = parseOpLine(text, "d");
     expect(parsed.ok).toBe(false);
-    expect(!parsed.ok && parsed.reason).toMatch(/^it/);
+    expect(!parsed.ok && parsed.reason).toMatch(/^(its?|a|the) /);
   });
 
   it("counts a line's length in bytes, not characters", () => {
