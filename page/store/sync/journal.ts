@@ -123,6 +123,8 @@ export interface Journal {
   merge: (now: number) => MergeResult;
   /** The last change number this device gave. */
   lastSeq: () => number;
+  /** Numbers changes after `seq` from now on (another window of this device recorded up to it). */
+  advance: (seq: number) => void;
 }
 
 /**
@@ -205,6 +207,9 @@ export function createJournal(
     ops: () => all,
     merge,
     lastSeq: () => seq,
+    advance(upTo) {
+      if (upTo > seq) seq = upTo;
+    },
   };
 }
 
