@@ -22,34 +22,42 @@ export function createMemoryFolder(readLimit = 1 << 20) {
     return out;
   };
 
+  // Answers as the host does, later; a throw inside becomes the rejection.
+  const later = <T>(work: () => T) => new Promise<T>((resolve) => resolve(work()));
+
   const folder: SyncFolder = {
-    async list() {
-      calls.push({ op: "list" });
-      check("list");
-      return [...files].map(([name, bytes]) => ({ name, size: bytes.length }));
-    },
-    async read(name, offset = 0) {
-      calls.push({ op: "read", name, offset });
-      check("read");
-      const bytes = files.get(name);
-      if (bytes === undefined) throw new Error(`${name} is gone`);
-      return decoder.decode(bytes.subarray(offset, offset + readLimit));
-    },
-    async append(name, text) {
-      calls.push({ op: "append", name });
-      check("append");
-      files.set(name, join(files.get(name) ?? new Uint8Array(), encoder.encode(text)));
-    },
-    async write(name, text) {
-      calls.push({ op: "write", name });
-      check("write");
-      files.set(name, encoder.encode(text));
-    },
-    async remove(name) {
-      calls.push({ op: "remove", name });
-      check("remove");
-      files.delete(name);
-    },
+    list: () =>
+      later(() => {
+        calls.push({ op: "list" });
+        check("list");
+        return [...files].map(([name, bytes]) => ({ name, size: bytes.length }));
+      }),
+    read: (name, offset = 0) =>
+      later(() => {
+        calls.push({ op: "read", name, offset });
+        check("read");
+        const bytes = files.get(name);
+        if (bytes === undefined) throw new Error(`${name} is gone`);
+        return decoder.decode(bytes.subarray(offset, offset + readLimit));
+      }),
+    append: (name, text) =>
+      later(() => {
+        calls.push({ op: "append", name });
+        check("append");
+        files.set(name, join(files.get(name) ?? new Uint8Array(), encoder.encode(text)));
+      }),
+    write: (name, text) =>
+      later(() => {
+        calls.push({ op: "write", name });
+        check("write");
+        files.set(name, encoder.encode(text));
+      }),
+    remove: (name) =>
+      later(() => {
+        calls.push({ op: "remove", name });
+        check("remove");
+        files.delete(name);
+      }),
   };
 
   return {
