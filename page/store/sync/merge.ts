@@ -57,12 +57,16 @@ const canonical = (op: Op) => JSON.stringify(opEntry(op));
  * Two different changes under one device and number (a copied device id) are both kept.
  */
 export function distinctOps(ops: Iterable<Op>): Op[] {
-  const byKey = new Map<string, Op[]>();
+  const byDevice = new Map<string, Map<number, Op[]>>();
+  const out: Op[][] = [];
   for (const op of ops) {
-    const key = `${op.device}\u0000${op.seq}`;
-    const known = byKey.get(key);
+    let bySeq = byDevice.get(op.device);
+    if (bySeq === undefined) byDevice.set(op.device, (bySeq = new Map()));
+    const known = bySeq.get(op.seq);
     if (known === undefined) {
-      byKey.set(key, [op]);
+      const entry = [op];
+      bySeq.set(op.seq, entry);
+      out.push(entry);
       continue;
     }
     const index = known.findIndex((other) => sameChange(other, op));
@@ -74,7 +78,7 @@ export function distinctOps(ops: Iterable<Op>): Op[] {
       }
     }
   }
-  return [...byKey.values()].flat();
+  return out.flat();
 }
 
 /** Total order of changes: stamp, then device, number and (for a copied device id) content. */
@@ -380,22 +384,25 @@ export function mergeOps(input: Iterable<Op>, options: MergeOptions): MergeResul
     run.pieces = run.end !== null && run.end <= run.start ? [] : [[run.start, run.end]];
   }
 
-  // Time away discarded on a device leaves the runs that device had recorded before.
-  for (const discard of discards) {
-    for (const run of runs) {
-      if (run.taskId !== discard.taskId || run.device !== discard.device) continue;
-      if (run.rank >= discard.rank) continue;
-      run.pieces = cutOut(run.pieces, discard.since, discard.until);
-    }
-  }
-
   const runsOf = new Map<string, Run[]>();
   for (const run of runs) {
-    if (run.pieces.length === 0) continue;
     const list = runsOf.get(run.taskId);
     if (list === undefined) runsOf.set(run.taskId, [run]);
     else list.push(run);
   }
+
+  // Time away discarded on a device leaves the runs that device had recorded before.
+  for (const discard of discards) {
+    for (const run of runsOf.get(discard.taskId) ?? []) {
+      if (run.device !== discard.device || run.rank >= discard.rank) continue;
+      run.pieces = cutOut(run.pieces, discard.since, discard.until);
+    }
+  }
+  for (const [taskId, list] of runsOf)
+    runsOf.set(
+      taskId,
+      list.filter((run) => run.pieces.length > 0),
+    );
 
   // A deleted task stays when the deleting device had not seen all the time tracked on it.
   const kept = new Set<string>();
