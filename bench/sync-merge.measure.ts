@@ -1,0 +1,90 @@
+// Sync at scale: three devices' two years of heavy use (about 200k changes) merged into the list,
+// from their journals and from their snapshots, each merge in a process of its own (time, peak
+// memory); and the bytes the journals and snapshots take on disk. NORVA_BENCH_SYNC_CANDIDATES=1
+// measures the CRDT libraries the merge was chosen against as well.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { test } from "vitest";
+import { REPO } from "./lib/program";
+import { knob, saveFigures } from "./lib/results";
+import type { Figure } from "./lib/table";
+import { makeWorkload } from "./sync-merge/workload";
+import { CANDIDATES, sizes, writeFiles, type Candidate } from "./sync-merge/candidates";
+
+const RUNS = knob("NORVA_BENCH_SYNC_RUNS", 3);
+const DAYS = knob("NORVA_BENCH_SYNC_DAYS", 730);
+const WITH_CANDIDATES = process.env.NORVA_BENCH_SYNC_CANDIDATES === "1";
+const WORK = join(REPO, "build/bench/sync-merge");
+
+function mergeOnce(candidate: Candidate, dir: string, from: "journals" | "snapshots") {
+  const out = execFileSync(
+    process.execPath,
+    [
+      "--import",
+      "jiti/register",
+      join(REPO, "bench/sync-merge/merge-once.ts"),
+      candidate,
+      dir,
+      from,
+    ],
+    { cwd: REPO, encoding: "utf8", maxBuffer: 1 << 20 },
+  );
+  return JSON.parse(out.trim().split("\n").pop()!) as { ms: number; peakMb: number; tasks: number };
+}
+
+test("sync merge at scale", () => {
+  const perDevice = makeWorkload(Date.now(), DAYS);
+  const changes = [...perDevice.values()].reduce((n, ops) => n + ops.length, 0);
+  const label = `${Math.round(changes / 1000)}k changes`;
+  const figures: Figure[] = [];
+  const details: Record<string, unknown> = { changes, days: DAYS };
+
+  for (const candidate of WITH_CANDIDATES ? CANDIDATES : (["journal"] as const)) {
+    const dir = join(WORK, candidate);
+    rmSync(dir, { recursive: true, force: true });
+    mkdirSync(dir, { recursive: true });
+    const writing = performance.now();
+    writeFiles(candidate, perDevice, dir);
+    const writeMs = performance.now() - writing;
+    const bytes = sizes(dir);
+    const runs = {
+      journals: [] as ReturnType<typeof mergeOnce>[],
+      snapshots: [] as ReturnType<typeof mergeOnce>[],
+    };
+    for (let i = 0; i < RUNS; i++) {
+      runs.journals.push(mergeOnce(candidate, dir, "journals"));
+      runs.snapshots.push(mergeOnce(candidate, dir, "snapshots"));
+    }
+    details[candidate] = { bytes, writeMs, runs };
+    const name = candidate === "journal" ? "Sync" : `Sync candidate ${candidate}`;
+    figures.push(
+      {
+        name: `${name}: merge of 3 devices' 2 years (${label}) from journals`,
+        unit: "ms",
+        norva: runs.journals.map((r) => r.ms),
+      },
+      {
+        name: `${name}: the same from snapshots`,
+        unit: "ms",
+        norva: runs.snapshots.map((r) => r.ms),
+      },
+      {
+        name: `${name}: peak memory of that merge, from journals`,
+        unit: "MB",
+        norva: runs.journals.map((r) => r.peakMb),
+      },
+      {
+        name: `${name}: journal bytes per day of heavy use (3 devices)`,
+        unit: "KB",
+        norva: [bytes.journals / DAYS / 1024],
+      },
+      {
+        name: `${name}: snapshots of 2 years (3 devices)`,
+        unit: "MB",
+        norva: [bytes.snapshots / 1024 / 1024],
+      },
+    );
+  }
+  saveFigures("sync-merge", figures, details);
+});
