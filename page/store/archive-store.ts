@@ -77,7 +77,7 @@ export function createArchiveStore(file: ArchiveFile): ArchiveStore {
       }
     },
     async archiveOldDays(list, apply, now, afterDays) {
-      const cutoff = archiveCutoff(now, afterDays);
+      const cutoff = archiveCutoff(now, afterDays, list());
       if (cutoff === null || moving) return 0;
       if (tasksToArchive(list(), cutoff).length === 0) return 0;
       moving = true;

@@ -10,13 +10,23 @@ import type { Task } from "./task";
 const NOW = new Date(2026, 11, 14, 10, 0).getTime();
 
 describe("which days are archived", () => {
+  const listed = [
+    makeTask({ id: "a", date: "2026-12-14" }),
+    makeTask({ id: "b", date: "2020-01-01" }),
+  ];
   it.each([
     [365, "2025-12-14"],
     [180, "2026-06-17"],
     [730, "2024-12-14"],
     [0, null],
   ] as const)("after %i days the list starts at %s", (days, cutoff) => {
-    expect(archiveCutoff(NOW, days)).toBe(cutoff);
+    expect(archiveCutoff(NOW, days, listed)).toBe(cutoff);
+  });
+
+  it("counts from the list's latest day when the clock is ahead of it, and moves nothing from an empty list", () => {
+    const fourHundredDaysAhead = NOW + 400 * 86_400_000;
+    expect(archiveCutoff(fourHundredDaysAhead, 365, listed)).toBe("2025-12-14");
+    expect(archiveCutoff(NOW, 365, [])).toBeNull();
   });
 });
 
@@ -103,31 +113,31 @@ describe("moving old days into the archive", () => {
   it("does not write over an archive it cannot read whole", async () => {
     const damaged = '[{"id":"x","name":"X","date":"2023-01-01"},{"broken":true}]';
     const file = memoryFile(damaged);
-    const { sync, list } = listWith([old]);
+    const { sync, list } = listWith([old, recent]);
     const store = createArchiveStore(file);
     expect(await store.archiveOldDays(list, sync.apply, NOW, 365)).toBe(0);
     expect(file.text).toBe(damaged);
     expect(file.writes).toBe(0);
-    expect(list()).toEqual([old]);
+    expect(list()).toEqual([old, recent]);
     expect(store.read().failure).toBe(ARCHIVE_UNREADABLE);
   });
 
   it("keeps a task the other window changed while the archive was being written", async () => {
     const file = memoryFile();
-    const { sync, list, storage } = listWith([old]);
+    const { sync, list, storage } = listWith([old, recent]);
     const store = createArchiveStore(file);
     const write = file.write;
     file.write = async (text: string) => {
       // The other window renames the task in the meantime.
-      storage.setItem(TASKS_KEY, serializeTasks([{ ...old, name: "Renamed" }]));
+      storage.setItem(TASKS_KEY, serializeTasks([{ ...old, name: "Renamed" }, recent]));
       sync.reload();
       await write(text);
     };
     await store.archiveOldDays(list, sync.apply, NOW, 365);
-    expect(list().map((t) => t.name)).toEqual(["Renamed"]);
+    expect(list().map((t) => t.name)).toEqual(["Renamed", "NEW"]);
     // The next pass archives it as it is now.
     await store.archiveOldDays(list, sync.apply, NOW, 365);
-    expect(list()).toEqual([]);
+    expect(list()).toEqual([recent]);
     expect(parseStoredTasks(file.text!).map((t) => t.name)).toEqual(["Renamed"]);
   });
 });

@@ -11,10 +11,21 @@ export const ARCHIVE_AFTER_CHOICES = [0, 180, 365, 730] as const;
 export type ArchiveAfterDays = (typeof ARCHIVE_AFTER_CHOICES)[number];
 export const DEFAULT_ARCHIVE_AFTER_DAYS: ArchiveAfterDays = 365;
 
-/** The first day that stays in the list; earlier days are archived. Null: nothing is archived. */
-export function archiveCutoff(now: number, afterDays: ArchiveAfterDays): DateKey | null {
-  if (afterDays === 0) return null;
-  return shiftDateKey(parseDateKey(getTodayKey(now)), -afterDays);
+/**
+ * The first day that stays in the list; earlier days are archived. Null: nothing is archived.
+ * Counted back from today, or from the list's latest day when that is earlier: a clock set far
+ * ahead must not send the whole list to the archive.
+ */
+export function archiveCutoff(
+  now: number,
+  afterDays: ArchiveAfterDays,
+  list: readonly Task[],
+): DateKey | null {
+  if (afterDays === 0 || list.length === 0) return null;
+  let latest = list[0]!.date;
+  for (const task of list) if (task.date > latest) latest = task.date;
+  const today = getTodayKey(now);
+  return shiftDateKey(parseDateKey(latest < today ? latest : today), -afterDays);
 }
 
 /** The tasks of days before `cutoff` that can move now: a running timer stays in the list. */

@@ -117,7 +117,8 @@ describe("StorageNotices", () => {
 
   it("says so when older days cannot be archived, keeps them in the list, and moves them on Try again", async () => {
     const old = makeTask({ id: "old", date: "2020-03-01" });
-    localStorage.setItem(TASKS_KEY, serializeTasks([old]));
+    const today = makeTask({ id: "today", date: getTodayKey(Date.now()) });
+    localStorage.setItem(TASKS_KEY, serializeTasks([old, today]));
     localStorage.setItem(LAST_BACKUP_KEY, getTodayKey(Date.now()));
     let refuse = true;
     const postMessage = vi.fn(({ command }: { command: string }) => {
@@ -131,12 +132,12 @@ describe("StorageNotices", () => {
     expect((await screen.findByRole("alert")).textContent).toBe(
       "Norva couldn't use the archive of older days (Couldn't write the archive: No space left on device). Days due to move there stay in the list.Try again",
     );
-    expect(localStorage.getItem(TASKS_KEY)).toBe(serializeTasks([old]));
+    expect(localStorage.getItem(TASKS_KEY)).toBe(serializeTasks([old, today]));
 
     refuse = false;
     await userEvent.click(screen.getByRole("button", { name: "Try again" }));
     await waitFor(() => expect(screen.queryByRole("alert")).toBeNull());
-    expect(localStorage.getItem(TASKS_KEY)).toBe("[]");
+    expect(localStorage.getItem(TASKS_KEY)).toBe(serializeTasks([today]));
   });
 
   it("tells once that the host restored the tasks at start", async () => {
