@@ -30,6 +30,7 @@ const fileHost = `
     window.__messages.push({ command: message.command, args: { cause: message.args && message.args.cause } });
     if (message.command === "open_file") return { name: "big.json", content: window.__fileText };
     if (message.command === "write_backup") return { saved: "tasks-x.json" };
+    if (message.command === "read_archive") return { content: null };
     return null;
   } } } };
 `;

@@ -75,12 +75,22 @@ class PendingReply {
 };
 
 // A Reply for the hook: callable from any thread, it hands the answer to the main loop.
+// Runs `run` on the main thread: at once when called there, else queued to its loop. Never
+// with the main context acquired by another thread: once the loop has ended (the program is
+// quitting) a queued call just does not run, rather than run on a worker and touch WebKit there.
+void on_main_thread(GSourceFunc run, gpointer data) {
+  if (g_main_context_is_owner(g_main_context_default())) {
+    run(data);
+  } else {
+    g_idle_add(run, data);
+  }
+}
+
 Reply make_reply(WebKitScriptMessageReply* webkit_reply, JSCValue* message) {
   std::shared_ptr<PendingReply> pending(
       new PendingReply(webkit_reply, jsc_value_get_context(message)), [](PendingReply* p) {
         // The last copy may go on another thread; WebKit is touched on the main thread only.
-        g_main_context_invoke(
-            nullptr,
+        on_main_thread(
             +[](gpointer data) {
               delete static_cast<PendingReply*>(data);
               return G_SOURCE_REMOVE;
@@ -92,8 +102,7 @@ Reply make_reply(WebKitScriptMessageReply* webkit_reply, JSCValue* message) {
       std::shared_ptr<PendingReply> pending;
       Answer answer;
     };
-    g_main_context_invoke(
-        nullptr,
+    on_main_thread(
         +[](gpointer data) {
           std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
           delivery->pending->send(std::move(delivery->answer));
