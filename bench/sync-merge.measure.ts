@@ -11,6 +11,8 @@ import { knob, saveFigures } from "./lib/results";
 import type { Figure } from "./lib/table";
 import { makeWorkload } from "./sync-merge/workload";
 import { CANDIDATES, sizes, writeFiles, type Candidate } from "./sync-merge/candidates";
+import { createHlc } from "../page/store/sync/hlc";
+import { createJournal } from "../page/store/sync/journal";
 
 const RUNS = knob("NORVA_BENCH_SYNC_RUNS", 3);
 const DAYS = knob("NORVA_BENCH_SYNC_DAYS", 730);
@@ -86,5 +88,25 @@ test("sync merge at scale", () => {
       },
     );
   }
+  // A click on a device holding all of it: recorded without merging everything again.
+  const now = Date.now();
+  const journal = createJournal(
+    "laptop",
+    createHlc(() => now),
+    () => now,
+  );
+  journal.receive([...perDevice.values()].flat());
+  const task = journal.merge(now).tasks.at(-1)!;
+  const clicks: number[] = [];
+  for (let i = 0; i < 20; i++) {
+    const started = performance.now();
+    journal.record({ kind: i % 2 ? "stop" : "start", id: task.id, at: now });
+    clicks.push(performance.now() - started);
+  }
+  figures.push({
+    name: `Sync: recording one Play or Pause with ${label} held`,
+    unit: "ms",
+    norva: clicks,
+  });
   saveFigures("sync-merge", figures, details);
 });

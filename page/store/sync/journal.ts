@@ -4,7 +4,7 @@ import { serializeTasks } from "../persistence";
 import { cutName } from "../task-name-bound";
 import type { Hlc } from "./hlc";
 import { mergeOps, type MergeResult } from "./merge";
-import type { Op, OpBody } from "./ops";
+import { runId, type Op, type OpBody } from "./ops";
 
 /**
  * What the store did, as it records it after applying the change locally: the operation the user
@@ -143,6 +143,8 @@ export function createJournal(
   const coveredUpTo = new Map<string, number>();
   let seq = lastSeq;
   let cache: { now: number; result: MergeResult } | null = null;
+  // The run going on as this device knows it; undefined once changes were read since.
+  let openRun: MergeResult["openRun"] | undefined = undefined;
 
   function hold(op: Op): boolean {
     const key = `${op.device}\u0000${op.seq}`;
@@ -176,6 +178,7 @@ export function createJournal(
   function merge(now: number): MergeResult {
     if (cache === null || Math.abs(cache.now - now) > 60_000) {
       cache = { now, result: mergeOps(all, { now }) };
+      openRun = cache.result.openRun;
     }
     return cache.result;
   }
@@ -183,10 +186,16 @@ export function createJournal(
   return {
     device,
     record(intent) {
-      const view = merge(readClock());
-      const bodies = bodiesForIntent(intent, { openRun: view.openRun, seen: seen() });
+      // A click must not wait for a merge of years of changes: the run going on is known from
+      // the last merge and this device's own changes since; only changes read since need one.
+      if (openRun === undefined) openRun = merge(readClock()).openRun;
+      const bodies = bodiesForIntent(intent, { openRun, seen: seen() });
       const ops = bodies.map((body): Op => ({ ...body, device, seq: ++seq, stamp: hlc.tick() }));
-      ops.forEach(hold);
+      for (const op of ops) {
+        hold(op);
+        if (op.kind === "start") openRun = { runId: runId(device, op.seq), taskId: op.id };
+        else if (op.kind === "stop" && op.run === openRun?.runId) openRun = null;
+      }
       return ops;
     },
     receive(ops) {
@@ -196,10 +205,12 @@ export function createJournal(
         if (hold(op)) added = true;
         if (op.device === device && op.seq > seq) seq = op.seq;
       }
+      if (added) openRun = undefined;
       return added;
     },
     covered(id, upTo) {
       if (upTo > (coveredUpTo.get(id) ?? 0)) coveredUpTo.set(id, upTo);
+      openRun = undefined;
       if (id === device && upTo > seq) seq = upTo;
       cache = null;
     },
