@@ -9,6 +9,7 @@
 #include "lib/config.h"
 #include "lib/crash_recovery.h"
 #include "lib/data_folder.h"
+#include "lib/data_paths.h"
 #include "lib/lifecycle.h"
 #include "lib/menu_bar_icon.h"
 #include "lib/restore_notice.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
           [&restore_notice](const std::string& folder) -> std::optional<norva::shell::Error> {
         const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::system_clock::now().time_since_epoch());
+        norva::set_data_folder(folder);
         auto prepared = norva::data_folder::prepare(folder, now.count());
         if (auto* error = std::get_if<norva::shell::Error>(&prepared)) return *error;
         const auto& done = std::get<norva::data_folder::Prepared>(prepared);

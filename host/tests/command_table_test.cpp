@@ -11,6 +11,7 @@
 
 #include "command_calls.h"
 #include "fake_shell.h"
+#include "lib/data_paths.h"
 
 namespace norva {
 namespace {
@@ -66,20 +67,11 @@ class BadArguments : public testing::Test {
     std::string pattern = (fs::temp_directory_path() / "norva-args-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root = pattern;
-    if (const char* old = std::getenv("XDG_DATA_HOME")) saved_xdg = old;
-    ::setenv("XDG_DATA_HOME", root.c_str(), 1);
+    set_data_folder(root / "norva");
   }
-  void TearDown() override {
-    if (saved_xdg) {
-      ::setenv("XDG_DATA_HOME", saved_xdg->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-    fs::remove_all(root);
-  }
+  void TearDown() override { fs::remove_all(root); }
 
   fs::path root;
-  std::optional<std::string> saved_xdg;
 };
 
 TEST_F(BadArguments, AreRefusedInOneShapeBeforeAnythingIsDone) {

@@ -12,6 +12,7 @@
 
 #include "command_calls.h"
 #include "fake_shell.h"
+#include "lib/data_paths.h"
 
 namespace norva {
 namespace {
@@ -47,25 +48,19 @@ json value_of(const shell::Answer& answer) {
   return {{"error", std::get<CommandError>(answer).message}};
 }
 
-// A private XDG data folder and a folder for files the user "picks".
+// A private data folder and a folder for files the user "picks".
 class FileCommands : public testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "norva-files-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root = pattern;
-    if (const char* old = std::getenv("XDG_DATA_HOME")) saved_xdg = old;
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    set_data_folder(root / "data" / "norva");
     if (const char* old = std::getenv("TZ")) saved_tz = old;
     ::setenv("TZ", "UTC", 1);
     ::tzset();
   }
   void TearDown() override {
-    if (saved_xdg) {
-      ::setenv("XDG_DATA_HOME", saved_xdg->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
     if (saved_tz) {
       ::setenv("TZ", saved_tz->c_str(), 1);
     } else {
@@ -98,7 +93,7 @@ class FileCommands : public testing::Test {
   fakes::FakeShell shell;
   test_calls::Calls calls{shell};
   fs::path root;
-  std::optional<std::string> saved_xdg, saved_tz;
+  std::optional<std::string> saved_tz;
   // The host's clock for the file commands (UTC); unset: the real one.
   std::optional<std::time_t> clock;
 };

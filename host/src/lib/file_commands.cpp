@@ -14,6 +14,7 @@
 
 #include "lib/backups.h"
 #include "lib/config.h"
+#include "lib/data_paths.h"
 #include "lib/file_checks.h"
 #include "lib/file_io.h"
 
@@ -261,30 +262,16 @@ Answer write_archive(const std::string& text) {
   return json{{"saved", true}};
 }
 
-namespace {
-
-// $XDG_DATA_HOME (else $HOME/.local/share)/norva.
-std::variant<fs::path, shell::Error> data_folder() {
-  // Relative values are invalid by the XDG rules and are passed over.
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && fs::path(xdg).is_absolute()) {
-    return fs::path(xdg) / config::folder_name;
-  }
-  if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute()) {
-    return fs::path(home) / ".local" / "share" / config::folder_name;
-  }
-  return shell::Error{"neither XDG_DATA_HOME nor HOME names a folder"};
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::variant<fs::path, shell::Error> backups_folder() {
-  auto data = data_folder();
+  auto data = data_folder_path();
   if (auto* folder = std::get_if<fs::path>(&data)) return *folder / "backups";
   return data;
 }
 
 std::variant<fs::path, shell::Error> archive_file() {
-  auto data = data_folder();
+  auto data = data_folder_path();
   if (auto* folder = std::get_if<fs::path>(&data)) return *folder / "archive.json";
   return data;
 }

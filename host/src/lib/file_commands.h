@@ -49,11 +49,10 @@ shell::Answer read_backup(const std::string& name);
 shell::Answer read_archive();
 shell::Answer write_archive(const std::string& content);
 
-// $XDG_DATA_HOME (else $HOME/.local/share)/norva/backups; an error when neither names a
-// folder.
+// The data folder's backups/ (see data_paths.h); an error before the data folder is known.
 std::variant<std::filesystem::path, shell::Error> backups_folder();
 
-// $XDG_DATA_HOME (else $HOME/.local/share)/norva/archive.json.
+// The data folder's archive.json.
 std::variant<std::filesystem::path, shell::Error> archive_file();
 
 }  // namespace norva
