@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import fc from "fast-check";
 import type { Task } from "../task";
 import { MemoryStorage } from "../test-storage";
 import { makeTask } from "../test-tasks";
@@ -322,5 +323,79 @@ describe("sync engine", () => {
     const calls = shared.calls.length;
     await vi.advanceTimersByTimeAsync(3_600_000);
     expect(shared.calls.length).toBe(calls);
+  });
+});
+
+describe("three machines over a folder-sync engine", () => {
+  const step = fc.record({
+    kind: fc.constantFrom("change", "change", "copy", "copy", "read"),
+    machine: fc.nat(2),
+    other: fc.nat(2),
+    pick: fc.nat(100),
+    cut: fc.nat(100),
+  });
+
+  it("converge to one list whatever files arrive when, in part, twice or as conflict copies", async () => {
+    await fc.assert(
+      fc.asyncProperty(fc.array(step, { maxLength: 50 }), async (steps) => {
+        const folders = [0, 1, 2].map(() => createMemoryFolder(64));
+        const machines = ["a", "b", "c"].map((name, i) => machineOn(folders[i]!, name));
+        for (const m of machines) await m.engine.start({ turnedOn: true });
+        const idOf = (i: number) => machines[i]!.engine.status().deviceId;
+        // What the folder-sync engine copies: another machine's file, whole or its first part.
+        const copy = (from: number, to: number, part: number, asConflict: boolean) => {
+          const own = folders[from]!.names().filter((n) => n.startsWith(`${idOf(from)}/`));
+          const name = own[part % Math.max(1, own.length)];
+          if (name === undefined) return;
+          const bytes = folders[from]!.bytes(name)!;
+          const target = asConflict ? name.replace(".jsonl", ".sync-conflict-1-X.jsonl") : name;
+          folders[to]!.put(
+            target,
+            bytes.subarray(0, Math.max(0, Math.floor((bytes.length * part) / 100))),
+          );
+        };
+        let n = 0;
+        for (const s of steps) {
+          const m = machines[s.machine]!;
+          if (s.kind === "change") {
+            const shown = m.list();
+            const task = shown[s.pick % Math.max(1, shown.length)];
+            m.clock.now += 1000 * s.cut;
+            if (task === undefined || s.pick % 3 === 0) {
+              await m.act({ kind: "add", id: `t${n++}`, name: `N${s.pick % 7}`, date: DAY });
+            } else if (s.pick % 3 === 1) {
+              await m.act({
+                kind: task.isRunning ? "stop" : "start",
+                id: task.id,
+                at: m.clock.now,
+              });
+            } else {
+              await m.act({ kind: "rename", id: task.id, name: `R${s.cut % 5}` });
+            }
+          } else if (s.kind === "copy" && s.other !== s.machine) {
+            copy(s.machine, s.other, s.cut, s.pick % 9 === 0);
+          } else {
+            await m.engine.onFolderChanged();
+          }
+        }
+        // The engine catches up: every file whole everywhere.
+        for (let from = 0; from < 3; from++) {
+          for (let to = 0; to < 3; to++) {
+            if (from === to) continue;
+            for (const name of folders[from]!.names()) {
+              if (name.startsWith(`${idOf(from)}/`))
+                folders[to]!.put(name, folders[from]!.bytes(name)!);
+            }
+          }
+        }
+        for (const m of machines) await m.engine.onFolderChanged();
+        expect(machines[1]!.list()).toEqual(machines[0]!.list());
+        expect(machines[2]!.list()).toEqual(machines[0]!.list());
+        for (const m of machines) {
+          expect(problemsOf(m).filter((p) => p.kind !== "line")).toEqual([]);
+        }
+      }),
+      { numRuns: 40 },
+    );
   });
 });

@@ -202,6 +202,8 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
   const ownSegments = new Map<number, number>();
   let ownSnapshot = 0;
   let started = false;
+  /** Changes recorded here since the merged list was last applied. */
+  let recordedSinceApply = false;
   const listeners = new Set<() => void>();
   const notify = () => listeners.forEach((listener) => listener());
 
@@ -239,6 +241,7 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
     const ops = journal.record(intent);
     if (ops.length === 0) return;
     state.outbox.push(...ops.map(encodeOpLine));
+    recordedSinceApply = true;
     save();
     if (writer && started) void flush();
     notify();
@@ -524,6 +527,7 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
   }
 
   function applyMerged() {
+    recordedSinceApply = false;
     const result = journal.merge(now());
     lastResult = result;
     const text = serializeTasks(result.tasks);
@@ -546,7 +550,10 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
       do {
         readAgain = false;
         const added = await readFolder();
-        if (added && folderProblem === null && ownChangesPresent()) applyMerged();
+        // Own changes too: the store applied each to its list, which may differ from the merge
+        // where a change from elsewhere came in between.
+        const due = added || recordedSinceApply;
+        if (due && folderProblem === null && ownChangesPresent()) applyMerged();
       } while (readAgain);
       reading = null;
       notify();
