@@ -4,7 +4,7 @@
 import { spawn, type ChildProcess } from "node:child_process";
 import { mkdir, writeFile } from "node:fs/promises";
 import { join, resolve } from "node:path";
-import { waitFor, type Desktop } from "../harness";
+import { waitFor, windowByRole, windowsOf, type Desktop, type RunningApp } from "../harness";
 
 const FIXTURES = resolve(import.meta.dirname);
 
@@ -99,14 +99,17 @@ export async function busNames(desktop: Desktop): Promise<string> {
   );
 }
 
-const XFCE_PANEL = (dark: boolean) => `<?xml version="1.0" encoding="UTF-8"?>
+const XFCE_PANEL = (
+  dark: boolean,
+  edge: "top" | "bottom",
+) => `<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
   <property name="panels" type="array">
     <value type="int" value="1"/>
     <property name="dark-mode" type="bool" value="${dark}"/>
     <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=9;x=0;y=0"/>
+      <property name="position" type="string" value="p=${edge === "top" ? 9 : 10};x=0;y=0"/>
       <property name="length" type="uint" value="20"/>
       <property name="position-locked" type="bool" value="true"/>
       <property name="size" type="uint" value="28"/>
@@ -124,20 +127,59 @@ const XFCE_PANEL = (dark: boolean) => `<?xml version="1.0" encoding="UTF-8"?>
 `;
 
 /**
- * xfce4-panel at the top centre of the screen holding only the tray plugin. Its settings
- * daemon is started by the bus, which reads XDG_CONFIG_HOME from the desktop's environment
- * (set before the bus started), so the configuration is written there first.
+ * xfce4-panel at the centre of the top edge (or the bottom one) holding only the tray plugin.
+ * Its settings daemon is started by the bus, which reads XDG_CONFIG_HOME from the desktop's
+ * environment (set before the bus started), so the configuration is written there first.
  */
-export async function startXfcePanel(desktop: Desktop, options: { dark: boolean }) {
+export async function startXfcePanel(
+  desktop: Desktop,
+  options: { dark: boolean; edge?: "top" | "bottom" },
+) {
+  const edge = options.edge ?? "top";
   const dir = join(desktop.env.XDG_CONFIG_HOME!, "xfce4/xfconf/xfce-perchannel-xml");
   await mkdir(dir, { recursive: true });
-  await writeFile(join(dir, "xfce4-panel.xml"), XFCE_PANEL(options.dark));
+  await writeFile(join(dir, "xfce4-panel.xml"), XFCE_PANEL(options.dark, edge));
   const panel = startHelper(desktop, "xfce4-panel", []);
   await waitFor("xfce4-panel's StatusNotifierWatcher", async () =>
     (await busNames(desktop)).includes("org.kde.StatusNotifierWatcher"),
   );
-  await waitFor("the panel's strut", async () => (await workArea(desktop)).y > 0);
+  await waitFor("the panel's strut", async () => {
+    const area = await workArea(desktop);
+    return edge === "top" ? area.y > 0 : area.y === 0 && area.height > 0 && area.height < 800;
+  });
   return panel;
+}
+
+/** The item's icon inside xfce4-panel: within the panel's 1-pixel border, whatever is drawn. */
+export async function xfceIcon(desktop: Desktop): Promise<Box | undefined> {
+  const bar = await windowOfClass(desktop, "xfce4-panel");
+  return drawnBox(desktop, {
+    x: bar.x + 1,
+    y: bar.y + 1,
+    width: bar.width - 2,
+    height: bar.height - 2,
+  });
+}
+
+/**
+ * xcompmgr, the compositing manager, once GTK programs see the screen as composited (it owns
+ * the screen's compositing-manager selection).
+ */
+export async function startCompositor(desktop: Desktop) {
+  const compositor = startHelper(desktop, "xcompmgr", []);
+  const probe = [
+    "import gi",
+    'gi.require_version("Gdk", "3.0")',
+    "from gi.repository import Gdk",
+    "print(Gdk.Screen.get_default().is_composited())",
+  ].join("\n");
+  await waitFor("the compositing manager", async () => {
+    if (compositor.process.exitCode !== null) {
+      throw new Error(`xcompmgr ended: ${compositor.output()}`);
+    }
+    return (await desktop.x("/usr/bin/python3", ["-c", probe])).trim() === "True";
+  });
+  return compositor;
 }
 
 /** tint2 along the bottom, 240 px wide and centred, with only its X11 tray. */
@@ -251,3 +293,66 @@ export async function greyRange(desktop: Desktop, area: Box) {
 }
 
 export const centre = (b: Box) => ({ x: b.x + b.width / 2, y: b.y + b.height / 2 });
+
+/** The icon window the X11 tray embedded: the program's only small window. */
+export async function xembedIcon(desktop: Desktop, app: RunningApp) {
+  for (const w of await windowsOf(desktop, app.pid)) {
+    if (w.mapped && !w.role && w.width <= 64 && w.height <= 64 && w.width > 1) {
+      return geometry(desktop, w.id);
+    }
+  }
+  return undefined;
+}
+
+/** Where the popup window is, and whether it is mapped. */
+export async function popupWindow(desktop: Desktop, app: RunningApp) {
+  const w = await windowByRole(desktop, app.pid, "popup");
+  if (!w) throw new Error("no popup window");
+  return geometry(desktop, w.id);
+}
+
+/** Moves the pointer to `at` and clicks there, as a user would. */
+export async function click(desktop: Desktop, at: { x: number; y: number }, button: 1 | 3) {
+  await desktop.x("xdotool", [
+    "mousemove",
+    String(Math.round(at.x)),
+    String(Math.round(at.y)),
+    "click",
+    String(button),
+  ]);
+}
+
+/** Seeds one task for today, "Panel test", in the main page; it reloads to read it. */
+export async function seedTask(app: RunningApp) {
+  await app.driver!.execute(`
+    const d = new Date();
+    const date = [d.getFullYear(), String(d.getMonth() + 1).padStart(2, "0"),
+                  String(d.getDate()).padStart(2, "0")].join("-");
+    localStorage.setItem("norva-tasks", JSON.stringify([{ id: "panel-test", name: "Panel test",
+      date, completed: false, totalFocusTime: 0, isRunning: false, startedAt: null,
+      focusIntervals: [] }]));
+    setTimeout(() => location.reload(), 0);`);
+}
+
+/** Presses the Play or Pause button of the seeded task in the main page. */
+export async function pressTimer(app: RunningApp, label: "Play" | "Pause") {
+  await waitFor(`the ${label} button`, () =>
+    app.driver!.execute<boolean>(
+      `const b = document.querySelector('[aria-label="${label} timer for Panel test"]');
+       if (b) b.click();
+       return !!b;`,
+    ),
+  );
+}
+
+/** Right-clicks the icon and returns the menu window that opens. */
+export async function openMenu(desktop: Desktop, icon: Box) {
+  const before = await popups(desktop);
+  await click(desktop, centre(icon), 3);
+  return waitFor("the menu", async () => {
+    const now = [...(await popups(desktop))].filter(
+      ([id, g]) => !before.has(id) || before.get(id)!.y !== g.y,
+    );
+    return now.length > 0 && now.map(([, g]) => g).sort((a, b) => b.height - a.height)[0];
+  });
+}

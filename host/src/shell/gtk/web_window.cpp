@@ -52,6 +52,19 @@ WebKitWebView* create_view(const WebViewOptions& options, WebKitUserContentManag
   return WEBKIT_WEB_VIEW(view);
 }
 
+// The engine keeps what it has drawn of a page and draws later changes over it, so a pixel once
+// drawn opaque stays so even after the page clears it. A see-through window's page is therefore
+// clear behind its own content from its first drawing, before its style sheets and scripts
+// arrive: the popup's is drawn once off screen at start, which would otherwise keep the body's
+// background in the corners its rounded panel leaves clear.
+void clear_page_background(WebKitUserContentManager* content) {
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+      "html, body { background: transparent !important; }", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(content, sheet);
+  webkit_user_style_sheet_unref(sheet);
+}
+
 }  // namespace
 
 WebWindow::WebWindow(GtkApplication* app, const WindowDefinition& definition,
@@ -102,6 +115,7 @@ WebWindow::WebWindow(GtkApplication* app, const WindowDefinition& definition,
   if (transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
+    clear_page_background(content_.get());
   }
   // The view may outlive this object by a little: it owns its copy of the origin.
   g_signal_connect_data(
