@@ -61,7 +61,7 @@ export function distinctOps(ops: Iterable<Op>): Op[] {
   const out: Op[][] = [];
   for (const op of ops) {
     let bySeq = byDevice.get(op.device);
-    if (bySeq === undefined) byDevice.set(op.device, (bySeq = new Map()));
+    if (bySeq === undefined) byDevice.set(op.device, (bySeq = new Map<number, Op[]>()));
     const known = bySeq.get(op.seq);
     if (known === undefined) {
       const entry = [op];
