@@ -4,7 +4,7 @@ import { serializeTasks } from "../persistence";
 import { cutName } from "../task-name-bound";
 import type { Hlc } from "./hlc";
 import { mergeOps, type MergeResult } from "./merge";
-import { runId, type Op, type OpBody } from "./ops";
+import { encodeOpLine, runId, type Op, type OpBody } from "./ops";
 
 /**
  * What the store did, as it records it after applying the change locally: the operation the user
@@ -151,8 +151,8 @@ export function createJournal(
     const known = held.get(key);
     if (known === undefined) held.set(key, [op]);
     else {
-      const text = JSON.stringify(op, mapsAsArrays);
-      if (known.some((other) => JSON.stringify(other, mapsAsArrays) === text)) return false;
+      const text = encodeOpLine(op);
+      if (known.some((other) => encodeOpLine(other) === text)) return false;
       known.push(op);
     }
     all.push(op);
@@ -223,8 +223,6 @@ export function createJournal(
     },
   };
 }
-
-const mapsAsArrays = (_: string, value: unknown) => (value instanceof Map ? [...value] : value);
 
 /**
  * The intents of an answer about time away, as `answerAway` changes the list: the stretch is
