@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createHlc } from "./hlc";
 import { createJournal } from "./journal";
-import { encodeOpLine, parseOpLine, type Op } from "./ops";
+import { encodeOpLine, parseOpLine } from "./ops";
 
 const T0 = Date.UTC(2025, 2, 3, 9, 0, 0);
 
@@ -34,7 +34,7 @@ describe("journal", () => {
     const readBack = written.map((op) => {
       const parsed = parseOpLine(encodeOpLine(op).trimEnd(), "self");
       if (!parsed.ok) throw new Error(parsed.reason);
-      return parsed.op as Op;
+      return parsed.op;
     });
     const held = journal.ops().length;
     expect(journal.receive(readBack)).toBe(false);
