@@ -55,7 +55,7 @@ export function writeFiles(candidate: Candidate, perDevice: Map<string, Op[]>, d
     for (const [device, ops] of perDevice) {
       writeFileSync(join(dir, `journal-${device}.jsonl`), ops.map(encodeOpLine).join(""));
       const last = ops[ops.length - 1]!;
-      const snapshot = { covers: last.seq, stamp: last.stamp, ops: compactOps(ops) };
+      const snapshot = { covers: last.seq, segment: 2, stamp: last.stamp, ops: compactOps(ops) };
       writeFileSync(join(dir, `snapshot-${device}.json`), encodeSnapshot(snapshot));
     }
     return;

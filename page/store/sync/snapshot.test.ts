@@ -14,7 +14,7 @@ function roundTrip(own: readonly Op[], covers: number, device: string): Op[] {
     wall: T0,
     counter: 0,
   });
-  const text = encodeSnapshot({ covers, stamp: last, ops: compactOps(upTo) });
+  const text = encodeSnapshot({ covers, segment: 1, stamp: last, ops: compactOps(upTo) });
   const parsed = parseSnapshot(text, device);
   if (!parsed.ok) throw new Error(parsed.reason);
   expect(parsed.skipped).toEqual([]);
@@ -60,6 +60,7 @@ describe("snapshots", () => {
   it("refuse a file that is not a whole snapshot, and skip a bad entry of a whole one", () => {
     const good = encodeSnapshot({
       covers: 2,
+      segment: 3,
       stamp: { wall: T0, counter: 0 },
       ops: [
         {

@@ -7,6 +7,8 @@ export const SNAPSHOT_VERSION = 1;
 /** A device's own changes up to `covers`, folded: what its removed journal segments held. */
 export interface Snapshot {
   covers: number;
+  /** The first journal segment after the ones folded in: segment names are never used twice. */
+  segment: number;
   stamp: Stamp;
   ops: Op[];
 }
@@ -60,6 +62,7 @@ export function encodeSnapshot(snapshot: Snapshot): string {
     format: SNAPSHOT_FORMAT,
     version: SNAPSHOT_VERSION,
     covers: snapshot.covers,
+    segment: snapshot.segment,
     t: [snapshot.stamp.wall, snapshot.stamp.counter],
     ops: snapshot.ops.map(opEntry),
   });
@@ -83,12 +86,15 @@ export function parseSnapshot(text: string, device: string): ParsedSnapshot {
   if (typeof value !== "object" || value === null || Array.isArray(value)) {
     return { ok: false, reason: "it is not a Norva snapshot" };
   }
-  const { format, version, covers, t, ops } = value as Record<string, unknown>;
+  const { format, version, covers, segment, t, ops } = value as Record<string, unknown>;
   if (format !== SNAPSHOT_FORMAT) return { ok: false, reason: "it is not a Norva snapshot" };
   if (version !== SNAPSHOT_VERSION) {
     return { ok: false, reason: "it was written by another version of Norva" };
   }
   if (!Number.isSafeInteger(covers) || (covers as number) < 0 || !Array.isArray(ops)) {
+    return { ok: false, reason: "it is damaged" };
+  }
+  if (!Number.isSafeInteger(segment) || (segment as number) < 1) {
     return { ok: false, reason: "it is damaged" };
   }
   const head = readOp({ n: 1, t, op: "clear", seen: {} }, device);
@@ -103,5 +109,9 @@ export function parseSnapshot(text: string, device: string): ParsedSnapshot {
       skipped.push({ entry: index + 1, reason: "it is a change the snapshot does not cover" });
     } else read.push(parsed.op);
   });
-  return { ok: true, snapshot: { covers: covers as number, stamp, ops: read }, skipped };
+  return {
+    ok: true,
+    snapshot: { covers: covers as number, segment: segment as number, stamp, ops: read },
+    skipped,
+  };
 }

@@ -299,6 +299,30 @@ describe("sync engine", () => {
     ).toEqual(["t39"]);
   });
 
+  it("never appends to a segment name it removed, even after a restart", async () => {
+    const shared = createMemoryFolder();
+    // Folded after every write: only the snapshot is left each time.
+    const sizes = { segmentBytes: 600, compactBytes: 1 };
+    const a = machineOn(shared, "laptop", sizes);
+    const b = machineOn(shared, "desktop");
+    await a.engine.start({ turnedOn: true });
+    await b.engine.start({ turnedOn: true });
+    for (let i = 0; i < 3; i++) {
+      await a.act({ kind: "add", id: `t${i}`, name: `Task ${i}`, date: DAY });
+      await b.engine.onFolderChanged();
+    }
+    expect(shared.names().filter((n) => n.startsWith("laptop-1/journal-"))).toEqual([]);
+    const removed = shared.calls.filter((c) => c.op === "remove").map((c) => c.name);
+
+    const restarted = machineOn(shared, "laptop", { ...sizes, storage: a.storage, list: a.list() });
+    await restarted.engine.start({ turnedOn: false });
+    await restarted.act({ kind: "add", id: "late", name: "After the restart", date: DAY });
+    const appended = shared.calls.filter((c) => c.op === "append").at(-1)!.name;
+    expect(removed).not.toContain(appended);
+    await b.engine.onFolderChanged();
+    expect(b.names()).toEqual(["Task 0", "Task 1", "Task 2", "After the restart"]);
+  });
+
   it("records the other window's changes for the window that writes", async () => {
     const shared = createMemoryFolder();
     const storage = new MemoryStorage();

@@ -304,10 +304,11 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
     if ((journal.seen().get(self()) ?? 0) < covers) return;
     const ops = journal.ops().filter((op) => op.device === self() && op.seq <= covers);
     const n = ownSnapshot + 1;
+    const closed = segment;
     try {
       await folder.write(
         snapshotName(self(), n),
-        encodeSnapshot({ covers, stamp: hlc.last(), ops: compactOps(ops) }),
+        encodeSnapshot({ covers, segment: closed + 1, stamp: hlc.last(), ops: compactOps(ops) }),
       );
     } catch (error) {
       writeProblem = { kind: "write", message: describe(error) };
@@ -315,8 +316,7 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
     }
     journal.covered(self(), covers);
     ownSnapshot = n;
-    const closed = segment;
-    segment++;
+    segment = closed + 1;
     segmentBytes = 0;
     const old = [...ownSegments.keys()]
       .filter((k) => k <= closed)
@@ -488,7 +488,14 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
           }
           if (journal.receive(parsed.snapshot.ops)) added = true;
           journal.covered(file.device, parsed.snapshot.covers);
-          if (file.device === self() && !file.copy) ownSnapshot = Math.max(ownSnapshot, file.n);
+          if (file.device === self() && !file.copy) {
+            ownSnapshot = Math.max(ownSnapshot, file.n);
+            // Segments it folded in are gone: their names are not used again.
+            if (parsed.snapshot.segment > segment) {
+              segment = parsed.snapshot.segment;
+              segmentBytes = 0;
+            }
+          }
         } else {
           const final = file.copy || file.n < (latestSegment.get(file.device) ?? 0);
           const ops = await readJournal(file, size, final);
