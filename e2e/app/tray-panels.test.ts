@@ -1,6 +1,6 @@
 // The tray item in real panels under Xvfb: xfce4-panel (StatusNotifierItem, panel at the
-// top) and tint2 (X11 tray only, panel at the bottom), each light and dark. Clicks go
-// through xdotool, as a user's would.
+// top) and tint2 (X11 tray only, panel at the bottom), each light and dark, then the menu of
+// each at the bottom edge with a timer running. Clicks go through xdotool, as a user's would.
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -11,21 +11,27 @@ import {
   startDesktop,
   waitFor,
   windowByRole,
-  windowsOf,
   type Desktop,
   type RunningApp,
 } from "./harness";
 import {
   centre,
+  click,
   drawnBox,
+  gdbusCall,
   geometry,
   greyRange,
+  openMenu,
   popups,
+  popupWindow,
+  pressTimer,
+  seedTask,
   startFakeWatcher,
   startTint2,
   startXfcePanel,
-  windowOfClass,
   workArea,
+  xembedIcon,
+  xfceIcon,
   type Box,
   type Helper,
 } from "./tray-fixtures/tray-desktop";
@@ -67,32 +73,6 @@ const panels: PanelCase[] = [
   },
 ];
 
-/** The icon window the X11 tray embedded: the program's only small window. */
-async function xembedIcon(desktop: Desktop, app: RunningApp) {
-  for (const w of await windowsOf(desktop, app.pid)) {
-    if (w.mapped && !w.role && w.width <= 64 && w.height <= 64 && w.width > 1) {
-      return geometry(desktop, w.id);
-    }
-  }
-  return undefined;
-}
-
-async function popupWindow(desktop: Desktop, app: RunningApp) {
-  const w = await windowByRole(desktop, app.pid, "popup");
-  if (!w) throw new Error("no popup window");
-  return geometry(desktop, w.id);
-}
-
-async function click(desktop: Desktop, at: { x: number; y: number }, button: 1 | 3) {
-  await desktop.x("xdotool", [
-    "mousemove",
-    String(Math.round(at.x)),
-    String(Math.round(at.y)),
-    "click",
-    String(button),
-  ]);
-}
-
 /** Pixels of `box` on the screen, saved as a PNG to compare. */
 async function grab(desktop: Desktop, box: Box, name: string) {
   const file = join(desktop.home, `${name}.png`);
@@ -114,40 +94,6 @@ async function differingPixels(desktop: Desktop, a: string, b: string, fuzz = "0
   return Number(out.trim().split(/\s/)[0]);
 }
 
-/** Seeds one task for today in the main page and starts (or pauses) its timer. */
-async function seedTask(app: RunningApp) {
-  await app.driver!.execute(`
-    const d = new Date();
-    const date = [d.getFullYear(), String(d.getMonth() + 1).padStart(2, "0"),
-                  String(d.getDate()).padStart(2, "0")].join("-");
-    localStorage.setItem("norva-tasks", JSON.stringify([{ id: "panel-test", name: "Panel test",
-      date, completed: false, totalFocusTime: 0, isRunning: false, startedAt: null,
-      focusIntervals: [] }]));
-    setTimeout(() => location.reload(), 0);`);
-}
-
-async function pressTimer(app: RunningApp, label: "Play" | "Pause") {
-  await waitFor(`the ${label} button`, () =>
-    app.driver!.execute<boolean>(
-      `const b = document.querySelector('[aria-label="${label} timer for Panel test"]');
-       if (b) b.click();
-       return !!b;`,
-    ),
-  );
-}
-
-/** Right-clicks the icon and returns the menu window that opens. */
-async function openMenu(desktop: Desktop, icon: Box) {
-  const before = await popups(desktop);
-  await click(desktop, centre(icon), 3);
-  return waitFor("the menu", async () => {
-    const now = [...(await popups(desktop))].filter(
-      ([id, g]) => !before.has(id) || before.get(id)!.y !== g.y,
-    );
-    return now.length > 0 && now.map(([, g]) => g).sort((a, b) => b.height - a.height)[0];
-  });
-}
-
 describe.each(panels)("the tray item in $name", (panel) => {
   let desktop: Desktop;
   let host: Helper;
@@ -159,15 +105,8 @@ describe.each(panels)("the tray item in $name", (panel) => {
     host = await panel.start(desktop);
     app = await startApp(desktop, { automation: true });
     icon = await waitFor("the icon in the panel", async () => {
-      if (panel.route === "xembed") return xembedIcon(desktop, app);
-      const bar = await windowOfClass(desktop, "xfce4-panel");
-      // Inside the panel's 1-pixel border, whatever is drawn is the only item: ours.
-      return drawnBox(desktop, {
-        x: bar.x + 1,
-        y: bar.y + 1,
-        width: bar.width - 2,
-        height: bar.height - 2,
-      });
+      // In xfce4-panel the tray is the panel's only plugin, and ours its only item.
+      return panel.route === "xembed" ? xembedIcon(desktop, app) : xfceIcon(desktop);
     });
   });
 
@@ -300,5 +239,103 @@ describe.each(panels)("the tray item in $name", (panel) => {
     menu = await openMenu(desktop, icon);
     await click(desktop, entry(menu, 4), 1);
     expect(await app.exited).toBe(0);
+  });
+});
+
+// At the bottom edge the menu opens above the icon, where the pointer's tooltip goes too.
+// xfce4-panel draws the menu itself and tells the item only that it is about to show it;
+// tint2's menu is the program's own.
+const bottomPanels: {
+  name: string;
+  start(desktop: Desktop): Promise<Helper>;
+  icon(desktop: Desktop, app: RunningApp): Promise<Box | undefined>;
+}[] = [
+  {
+    name: "xfce4-panel",
+    start: (d) => startXfcePanel(d, { dark: false, edge: "bottom" }),
+    icon: (d) => xfceIcon(d),
+  },
+  {
+    name: "tint2",
+    start: (d) => startTint2(d, { background: "#ededed" }),
+    icon: (d, app) => xembedIcon(d, app),
+  },
+];
+
+const overlaps = (a: Box, b: Box) =>
+  a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+describe.each(bottomPanels)("the tray menu in $name at the bottom edge", (panel) => {
+  let desktop: Desktop;
+  let host: Helper;
+  let app: RunningApp;
+  let icon: Box;
+
+  /**
+   * The item's text on the bus, "● name · time" while the timer runs: its label carries it
+   * whether or not the tooltip may (on either route, the item is on the bus).
+   */
+  const itemText = async () =>
+    /<'(.*)'>/.exec(
+      await gdbusCall(
+        desktop,
+        `org.kde.StatusNotifierItem-${app.pid}-1`,
+        "/StatusNotifierItem",
+        "org.freedesktop.DBus.Properties.Get",
+        "org.kde.StatusNotifierItem",
+        "XAyatanaLabel",
+      ),
+    )?.[1];
+
+  beforeAll(async () => {
+    desktop = await startDesktop();
+    host = await panel.start(desktop);
+    app = await startApp(desktop, { automation: true });
+    icon = await waitFor("the icon in the panel", () => panel.icon(desktop, app));
+    await seedTask(app);
+    await pressTimer(app, "Play");
+    await waitFor("the running time on the item", async () => (await itemText())?.startsWith("●"));
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+    await host?.stop();
+    await desktop?.close();
+    await killEverything();
+  });
+
+  it("keeps the running timer's tooltip off the open menu, and gives it back once it closes", async () => {
+    const menu = await openMenu(desktop, icon);
+    expect(menu.y + menu.height).toBeLessThanOrEqual(icon.y);
+    // The fault is time passing with the menu open: the tooltip came about 1.5 s after the
+    // menu. Three changes of the running time are more than 2 s.
+    const texts = new Set<string | undefined>();
+    await waitFor(
+      "the running time to change three times",
+      async () => texts.add(await itemText()).size > 3,
+      10_000,
+    );
+    const covering = [...(await popups(desktop)).values()].filter(
+      (g) => !(g.x === menu.x && g.y === menu.y) && overlaps(g, menu),
+    );
+    await desktop.screenshot(`tray-bottom-${panel.name}-menu-running`);
+    expect(covering).toEqual([]);
+
+    await desktop.x("xdotool", ["key", "Escape"]);
+    await waitFor(
+      "the menu to close",
+      async () =>
+        ![...(await popups(desktop)).values()].some(
+          (g) => g.x === menu.x && g.y === menu.y && g.height === menu.height,
+        ),
+    );
+    // With the menu gone the pointer, still on the icon, gets the tooltip again.
+    await desktop.x("xdotool", ["mousemove_relative", "--", "1", "0"]);
+    const tooltip = await waitFor("the tooltip back", async () => {
+      const shown = [...(await popups(desktop)).values()].filter((g) => !overlaps(g, icon));
+      return shown.find((g) => Math.abs(g.x + g.width / 2 - centre(icon).x) < 200);
+    });
+    expect(tooltip.height).toBeLessThan(menu.height);
+    await desktop.x("xdotool", ["mousemove", "0", "0"]);
   });
 });

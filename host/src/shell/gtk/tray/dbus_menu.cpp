@@ -1,5 +1,6 @@
 #include "shell/gtk/tray/dbus_menu.h"
 
+#include <algorithm>
 #include <cstring>
 #include <variant>
 
@@ -251,15 +252,25 @@ void DbusMenu::call(const gchar* method, GVariant* parameters, GDBusMethodInvoca
     g_variant_iter_free(events);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
   } else if (std::strcmp(method, "AboutToShow") == 0) {
+    gint32 id = 0;
+    g_variant_get(parameters, "(i)", &id);
     // The check states are read from outside (a file the user may change by hand).
     const gboolean changed = refresh_checks();
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", changed));
+    if (id == 0 && on_about_to_show_) on_about_to_show_();
   } else if (std::strcmp(method, "AboutToShowGroup") == 0) {
+    GVariant* ids = nullptr;
+    g_variant_get(parameters, "(@ai)", &ids);
+    gsize count = 0;
+    const auto* list = static_cast<const gint32*>(g_variant_get_fixed_array(ids, &count, 4));
+    const bool root = std::find(list, list + count, 0) != list + count;
+    g_variant_unref(ids);
     GVariantBuilder updates, errors;
     g_variant_builder_init(&updates, G_VARIANT_TYPE("ai"));
     g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
     if (refresh_checks()) g_variant_builder_add(&updates, "i", 0);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(aiai)", &updates, &errors));
+    if (root && on_about_to_show_) on_about_to_show_();
   } else {
     g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
                                           "Unknown method %s", method);

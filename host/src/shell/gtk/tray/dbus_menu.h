@@ -31,6 +31,9 @@ class DbusMenu : private DbusObject {
   void on_open_changed(std::function<void(bool)> callback) {
     on_open_changed_ = std::move(callback);
   }
+  // Told when the host asks for the menu's entries before showing it (AboutToShow on the root):
+  // some hosts say no more about their menu, not even that it closed.
+  void on_about_to_show(std::function<void()> callback) { on_about_to_show_ = std::move(callback); }
 
  private:
   void call(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation) override;
@@ -46,6 +49,7 @@ class DbusMenu : private DbusObject {
   std::vector<MenuEntry> entries_;
   std::function<void(std::string_view)> on_choose_;
   std::function<void(bool)> on_open_changed_;
+  std::function<void()> on_about_to_show_;
   std::vector<bool> checked_;  // the check states last told to the host
   GDBusConnection* connection_ = nullptr;
   guint registration_ = 0;

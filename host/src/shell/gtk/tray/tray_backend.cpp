@@ -7,6 +7,7 @@
 #include "shell/common/running_icon.h"
 #include "shell/gtk/tray/context_menu.h"
 #include "shell/gtk/tray/dbus_menu.h"
+#include "shell/gtk/tray/host_menu_watch.h"
 #include "shell/gtk/tray/panel_colours.h"
 #include "shell/gtk/tray/sni_item.h"
 #include "shell/gtk/tray/sni_watcher.h"
@@ -33,7 +34,9 @@ constexpr guint kSampleDelayMs = 300;
 //   timer runs): see shell/common/running_icon.h. It is redrawn when the title's minute
 //   changes, not every second.
 // - The tooltip opens where the pointer rests after a click on the item: right over the popup
-//   or the menu it opened. It is withheld while either is open.
+//   or the menu it opened. It is withheld while either is open. A host that draws the menu
+//   itself may say only that it is about to show it (xfce4-panel): that menu is then open
+//   until its window has gone (see HostMenuWatch).
 class LinuxTrayItem final : public TrayItem {
  public:
   LinuxTrayItem(TrayItemSpec item_spec, const Options& options)
@@ -42,8 +45,12 @@ class LinuxTrayItem final : public TrayItem {
         menu_(spec_.menu, [this](std::string_view entry) { choose(entry); }),
         xembed_(
             options.product_name, menu_, [this](const TrayClick& click) { report(click); },
-            [this] { on_xembed_layout(); }) {
-    menu_.on_open_changed([this](bool open) { set_menu_open(open); });
+            [this] { on_xembed_layout(); }),
+        host_menu_([this](bool) { show_text(); }) {
+    menu_.on_open_changed([this](bool open) {
+      own_menu_open_ = open;
+      show_text();
+    });
   }
 
   ~LinuxTrayItem() override {
@@ -113,7 +120,11 @@ class LinuxTrayItem final : public TrayItem {
   bool export_sni() {
     dbus_menu_ =
         std::make_unique<DbusMenu>(spec_.menu, [this](std::string_view entry) { choose(entry); });
-    dbus_menu_->on_open_changed([this](bool open) { set_menu_open(open); });
+    dbus_menu_->on_open_changed([this](bool open) {
+      host_menu_open_ = open;
+      show_text();
+    });
+    dbus_menu_->on_about_to_show([this] { host_menu_.about_to_show(); });
     SniCallbacks callbacks;
     callbacks.activate = [this](std::int32_t x, std::int32_t y) {
       report({MouseButton::Left, sni_icon_rect(x, y)});
@@ -202,13 +213,9 @@ class LinuxTrayItem final : public TrayItem {
     show_text();
   }
 
-  void set_menu_open(bool open) {
-    menu_open_ = open;
-    show_text();
-  }
-
   void show_text() {
-    const bool tooltip = !popup_open_ && !menu_open_ && click_quiet_timer_ == 0;
+    const bool tooltip = !popup_open_ && !own_menu_open_ && !host_menu_open_ &&
+                         !host_menu_.open() && click_quiet_timer_ == 0;
     if (sni_) {
       sni_->set_text(title_);
       sni_->set_tooltip_shown(tooltip);
@@ -287,11 +294,13 @@ class LinuxTrayItem final : public TrayItem {
   std::string title_;
   std::optional<int> minute_;  // of the running timer's time; nullopt while none runs
   bool popup_open_ = false;
-  bool menu_open_ = false;
+  bool own_menu_open_ = false;   // our GTK menu (the X11 tray's, or ContextMenu's)
+  bool host_menu_open_ = false;  // the host's, as it reports it (Event "opened", "closed")
   static constexpr guint kClickQuietMs = 1500;
   guint click_quiet_timer_ = 0;  // the tooltip is withdrawn while it runs
   ContextMenu menu_;
   XembedItem xembed_;
+  HostMenuWatch host_menu_;  // the host's, where it reports only its showing
   GtkSettings* settings_ = nullptr;
   GDBusConnection* bus_ = nullptr;
   std::unique_ptr<DbusMenu> dbus_menu_;
