@@ -130,7 +130,7 @@ Answer write_backup(backups::Date date, const std::string& text,
   }
   const auto& dir = std::get<fs::path>(folder);
   if (auto failed = file_io::ensure_private_folder(dir)) {
-    return CommandError{"Couldn't keep a backup: " + dir.string() + ": " + failed->message};
+    return CommandError{"Couldn't keep a backup: " + failed->message};
   }
   const backups::Backup now = local_time(clock);
   // Pruning weighs the backups there were before this one: the one just written is always
@@ -252,8 +252,7 @@ Answer write_archive(const std::string& text) {
   }
   const auto& path = std::get<fs::path>(file);
   if (auto failed = file_io::ensure_private_folder(path.parent_path())) {
-    return CommandError{"Couldn't write the archive: " + path.parent_path().string() + ": " +
-                        failed->message};
+    return CommandError{"Couldn't write the archive: " + failed->message};
   }
   // Whole or not at all: a failed write leaves the archive as it was.
   if (auto failed = file_io::replace_contents(path, text, /*user_only=*/true)) {

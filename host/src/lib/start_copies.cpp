@@ -15,7 +15,6 @@
 #include <system_error>
 
 #include "lib/file_io.h"
-#include "lib/file_ops.h"
 
 namespace norva::start_copies {
 namespace fs = std::filesystem;
@@ -149,7 +148,7 @@ std::optional<Failure> set_aside(const Layout& layout, const std::string& name,
     target += suffix;
     std::error_code ec;
     if (!fs::exists(source, ec)) continue;
-    if (auto failure = file_ops::move_durably(source, target)) return Failure{failure->message};
+    if (auto failure = file_io::move_durably(source, target)) return Failure{failure->message};
   }
   return std::nullopt;
 }
@@ -158,14 +157,14 @@ std::optional<Failure> restore(const Layout& layout, const std::string& name,
                                std::int64_t copy_ms) {
   const fs::path copy = layout.copies / std::to_string(copy_ms) / name;
   const fs::path live = layout.storage / name;
-  if (auto failure = file_ops::ensure_private_folder(layout.storage)) {
+  if (auto failure = file_io::ensure_private_folder(layout.storage)) {
     return Failure{failure->message};
   }
   const fs::path temporary = layout.storage / ("." + name + ".restoring");
-  if (auto failure = file_ops::copy_durably(copy, temporary)) return Failure{failure->message};
+  if (auto failure = file_io::copy_durably(copy, temporary)) return Failure{failure->message};
   // A write-ahead log left beside the old file would be replayed into the restored one.
   if (auto failure = remove_companions(live)) return failure;
-  if (auto failure = file_ops::move_durably(temporary, live)) return Failure{failure->message};
+  if (auto failure = file_io::move_durably(temporary, live)) return Failure{failure->message};
   return std::nullopt;
 }
 
@@ -185,7 +184,7 @@ std::optional<std::string> copy_database(const fs::path& from, const fs::path& t
   if (code != SQLITE_DONE && code != SQLITE_OK) {
     return sqlite_failure(from, db.get(), "copy").message;
   }
-  if (auto failure = file_ops::make_private_and_sync(to)) return failure->message;
+  if (auto failure = file_io::make_private_and_sync(to)) return failure->message;
   return std::nullopt;
 }
 
@@ -198,7 +197,7 @@ std::optional<std::string> take_copies(const Layout& layout, const std::vector<s
   const fs::path done = layout.copies / stamp;
   std::error_code ec;
   fs::remove_all(incoming, ec);
-  if (auto failure = file_ops::ensure_private_folder(incoming)) return failure->message;
+  if (auto failure = file_io::ensure_private_folder(incoming)) return failure->message;
   const auto taken = copies_in(layout.copies);
   const std::int64_t sequence = taken.empty() ? 1 : taken.back().sequence + 1;
   if (auto failure = file_io::replace_contents(incoming / sequence_file, std::to_string(sequence),
@@ -212,8 +211,8 @@ std::optional<std::string> take_copies(const Layout& layout, const std::vector<s
       return failure;
     }
   }
-  if (auto failure = file_ops::sync_path(incoming)) return failure->message;
-  if (auto failure = file_ops::move_durably(incoming, done)) {
+  if (auto failure = file_io::sync_path(incoming)) return failure->message;
+  if (auto failure = file_io::move_durably(incoming, done)) {
     fs::remove_all(incoming, ec);
     return failure->message;
   }
@@ -293,7 +292,7 @@ std::variant<Content, Failure> inspect(const fs::path& database) {
 }
 
 std::variant<Outcome, Failure> keep_or_restore(const Layout& layout, std::int64_t now_ms) {
-  if (auto failure = file_ops::ensure_private_folder(layout.copies)) {
+  if (auto failure = file_io::ensure_private_folder(layout.copies)) {
     return Failure{failure->message};
   }
   remove_incomplete(layout.copies);
