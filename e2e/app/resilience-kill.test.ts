@@ -77,13 +77,20 @@ beforeAll(async () => {
       ? [{ start: Date.now() - 3_600_000, end: Date.now() - 3_600_000 + 60_000 * i }]
       : [],
   }));
-  // One finished task on another day must come through every kill untouched too.
-  seed.push({ ...seed[1]!, id: "old", date: "2024-02-29", completed: true, name: "Leap day" });
+  // One finished task on another day must come through every kill untouched too (within the
+  // year the list keeps: older days move to the archive at start).
+  seed.push({
+    ...seed[1]!,
+    id: "old",
+    date: todayKey(new Date(Date.now() - 60 * 86_400_000)),
+    completed: true,
+    name: "Earlier day",
+  });
   await endProgram(first);
   // Written to the storage file while Norva is stopped, so the list is on disk for certain.
   writeStoredTasks(desktop, seed);
   const check = await start();
-  expect((await stored(check)).map((t) => t.name)).toEqual([...NAMES, "Leap day"]);
+  expect((await stored(check)).map((t) => t.name)).toEqual([...NAMES, "Earlier day"]);
   await endProgram(check);
 }, 120_000);
 
