@@ -52,6 +52,32 @@ export interface HostCommandArgs {
     /** JSON text of a list. At most 200000000 bytes. */
     content: string;
   };
+  choose_sync_folder: NoArgs;
+  set_sync_folder: {
+    path: string | null;
+  };
+  sync_list: NoArgs;
+  sync_read: {
+    /** At most 511 bytes. */
+    name: string;
+    offset?: number;
+  };
+  sync_append: {
+    /** At most 511 bytes. */
+    name: string;
+    /** At most 16777216 bytes. */
+    text: string;
+  };
+  sync_write: {
+    /** At most 511 bytes. */
+    name: string;
+    /** At most 16777216 bytes. */
+    text: string;
+  };
+  sync_remove: {
+    /** At most 511 bytes. */
+    name: string;
+  };
 }
 
 export type HostCommand = keyof HostCommandArgs;

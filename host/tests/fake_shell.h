@@ -140,6 +140,25 @@ class FakeShell final : public shell::Shell {
     timers.push_back(std::move(run));
   }
 
+  // Kept for the test to tell of a change; `stopped` once the host lets the watch go.
+  struct Watched {
+    std::string folder;
+    std::function<void()> changed;
+    bool stopped = false;
+  };
+  std::unique_ptr<shell::FolderWatch> watch_folder(const std::string& folder,
+                                                   std::function<void()> changed) override {
+    log.push_back("watch(" + folder + ")");
+    struct Watch final : shell::FolderWatch {
+      explicit Watch(std::shared_ptr<Watched> w) : watched(std::move(w)) {}
+      ~Watch() override { watched->stopped = true; }
+      std::shared_ptr<Watched> watched;
+    };
+    watches.push_back(std::make_shared<Watched>(Watched{folder, std::move(changed)}));
+    return std::make_unique<Watch>(watches.back());
+  }
+  std::vector<std::shared_ptr<Watched>> watches;  // oldest first
+
   struct ExitNow {
     int status;
   };

@@ -11,8 +11,8 @@ namespace {
 
 using nlohmann::json;
 
-// What `spec` expects, as the refusal says it.
-std::string expected(const ArgSpec& spec) {
+// What `spec` expects besides null, as the refusal says it.
+std::string expected_value(const ArgSpec& spec) {
   switch (spec.type) {
     case ArgType::Boolean:
       return "expected a boolean";
@@ -53,6 +53,11 @@ std::string expected(const ArgSpec& spec) {
   return "expected a string";
 }
 
+// What `spec` expects, as the refusal says it.
+std::string expected(const ArgSpec& spec) {
+  return spec.nullable ? expected_value(spec) + " or null" : expected_value(spec);
+}
+
 bool has_form(TextForm form, const std::string& text) {
   switch (form) {
     case TextForm::Any:
@@ -71,6 +76,7 @@ bool has_form(TextForm form, const std::string& text) {
 
 // Why `value` is not what `spec` takes; nullopt when it is.
 std::optional<std::string> problem(const ArgSpec& spec, const json& value) {
+  if (spec.nullable && value.is_null()) return std::nullopt;
   switch (spec.type) {
     case ArgType::Boolean:
       if (!value.is_boolean()) return expected(spec);
@@ -113,6 +119,8 @@ std::optional<std::string> problem(const ArgSpec& spec, const json& value) {
 }  // namespace
 
 bool Args::has(std::string_view key) const { return values_.contains(std::string(key)); }
+
+bool Args::is_null(std::string_view key) const { return values_.at(std::string(key)).is_null(); }
 
 const std::string& Args::text(std::string_view key) const {
   return values_.at(std::string(key)).get_ref<const std::string&>();

@@ -30,12 +30,14 @@ enum class TextForm {
 struct ArgSpec {
   std::string_view key;
   ArgType type = ArgType::String;
-  // Optional: the key may be left out. Null is never a value: a key sent as null is refused.
+  // Optional: the key may be left out. Null is not a value unless `nullable`: a key sent as null
+  // is refused.
   bool required = true;
   std::span<const std::int64_t> integers{};     // Integer: the values allowed; empty: any
   std::span<const std::string_view> choices{};  // String: the values allowed; empty: any
   TextForm form = TextForm::Any;
   std::size_t max_bytes = 0;  // String: the longest allowed; 0: no bound
+  bool nullable = false;      // null is taken too: the page's word for "none"
 };
 
 // A call's arguments once checked: the declared keys that were given, each of its declared type
@@ -47,6 +49,8 @@ class Args {
   explicit Args(nlohmann::json checked) : values_(std::move(checked)) {}
 
   bool has(std::string_view key) const;
+  // Given as null (a nullable key).
+  bool is_null(std::string_view key) const;
   const std::string& text(std::string_view key) const;
   // The string itself, moved out: for the large texts the file commands write.
   std::string take_text(std::string_view key);

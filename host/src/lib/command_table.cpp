@@ -11,6 +11,7 @@
 #include "lib/file_checks.h"
 #include "lib/file_commands.h"
 #include "lib/lifecycle.h"
+#include "lib/sync_commands.h"
 #include "lib/tray_text.h"
 
 namespace norva {
@@ -93,6 +94,18 @@ shell::Answer backup(Args& args, std::time_t now) {
   return write_backup(*backups::parse_date(args.text("date")), args.text("content"), cause, now);
 }
 
+// --- sync ---------------------------------------------------------------------------------------
+
+CommandResult set_sync(Call& call, Args& args) {
+  std::optional<std::string> path;
+  if (!args.is_null("path")) path = args.text("path");
+  return set_sync_folder(call.shell, call.run.sync_watch, path);
+}
+
+shell::Answer sync_read_from(Args& args, std::time_t) {
+  return sync_read(args.text("name"), args.has("offset") ? args.integer("offset") : 0);
+}
+
 // --- the table --------------------------------------------------------------------------------
 
 constexpr ArgSpec title_args[] = {{.key = "title"}};
@@ -112,6 +125,13 @@ constexpr ArgSpec backup_args[] = {
 constexpr ArgSpec name_args[] = {{.key = "name"}};
 constexpr ArgSpec archive_args[] = {
     {.key = "content", .form = TextForm::JsonList, .max_bytes = file_checks::archive_limit_bytes}};
+constexpr ArgSpec sync_folder_args[] = {{.key = "path", .nullable = true}};
+constexpr ArgSpec sync_name_args[] = {{.key = "name", .max_bytes = sync_name_limit_bytes}};
+constexpr ArgSpec sync_read_args[] = {
+    {.key = "name", .max_bytes = sync_name_limit_bytes},
+    {.key = "offset", .type = ArgType::Integer, .required = false}};
+constexpr ArgSpec sync_text_args[] = {{.key = "name", .max_bytes = sync_name_limit_bytes},
+                                      {.key = "text", .max_bytes = sync_text_limit_bytes}};
 
 constexpr CommandSpec table[] = {
     {.name = "quit_app", .handle = quit_app},
@@ -150,6 +170,34 @@ constexpr CommandSpec table[] = {
      .args = archive_args,
      .answers = Answers::OnWorker,
      .work = [](Args& args, std::time_t) { return write_archive(args.text("content")); },
+     .writes = true},
+    {.name = "choose_sync_folder",
+     .answers = Answers::AfterDialog,
+     .handle = [](Call& call, Args&) { return choose_sync_folder(call.shell); }},
+    {.name = "set_sync_folder", .args = sync_folder_args, .handle = set_sync},
+    {.name = "sync_list",
+     .answers = Answers::OnWorker,
+     .work = [](Args&, std::time_t) { return sync_list(); }},
+    {.name = "sync_read",
+     .args = sync_read_args,
+     .answers = Answers::OnWorker,
+     .work = sync_read_from},
+    {.name = "sync_append",
+     .args = sync_text_args,
+     .answers = Answers::OnWorker,
+     .work = [](Args& args,
+                std::time_t) { return sync_append(args.text("name"), args.text("text")); },
+     .writes = true},
+    {.name = "sync_write",
+     .args = sync_text_args,
+     .answers = Answers::OnWorker,
+     .work = [](Args& args,
+                std::time_t) { return sync_write(args.text("name"), args.text("text")); },
+     .writes = true},
+    {.name = "sync_remove",
+     .args = sync_name_args,
+     .answers = Answers::OnWorker,
+     .work = [](Args& args, std::time_t) { return sync_remove(args.text("name")); },
      .writes = true},
 };
 

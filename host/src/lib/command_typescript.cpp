@@ -86,7 +86,7 @@ std::string command_table_typescript() {
       if (auto note = note_of(arg); !note.empty())
         text.append("    /** ").append(note).append(" */\n");
       text.append("    ").append(arg.key).append(arg.required ? ": " : "?: ");
-      text.append(type_of(arg)).append(";\n");
+      text.append(type_of(arg)).append(arg.nullable ? " | null;\n" : ";\n");
     }
     text += "  };\n";
   }

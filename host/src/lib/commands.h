@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -19,6 +20,8 @@ struct RunState {
   StartUp& start_up;              // `page_drawn`, from the page of `window`
   // The file commands' reading and writing; joined when the run's state goes.
   FileWorker files{};
+  // The watch on the sync folder while sync is on (`set_sync_folder`).
+  std::unique_ptr<shell::FolderWatch> sync_watch{};
 };
 
 // `window` is the label of the window whose page called; `args` is the call's argument object
