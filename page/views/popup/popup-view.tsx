@@ -18,6 +18,7 @@ export function PopupView() {
     // Only the rounded panel should be painted; the window's corners stay see-through.
     document.documentElement.style.background = "transparent";
     document.body.style.background = "transparent";
+    document.documentElement.classList.add("popup-window");
   }, []);
 
   // Read on every drawing, and redrawn when a tick finds a new day, so a popup left loaded past
