@@ -1,5 +1,6 @@
 import { invoke } from "./host-bridge";
 import type { HostCommand, HostCommandArgs, NoArgs } from "./host-command-table";
+import type { SyncFolder } from "./store/sync/sync-engine";
 
 /** A command's arguments as the host's table declares them; none for a command that takes none. */
 type ArgsOf<C extends HostCommand> = HostCommandArgs[C] extends NoArgs ? [] : [HostCommandArgs[C]];
@@ -188,3 +189,98 @@ export async function readArchive(): Promise<string | null> {
 export async function writeArchive(content: string): Promise<void> {
   await call("write_archive", { content });
 }
+
+/** The host's event telling the main window's page that the sync folder changed. */
+export const SYNC_CHANGED_EVENT = "norva:sync-changed";
+
+/** Lets the user pick the sync folder (the desktop's own folder chooser); nothing is set yet. */
+export async function chooseSyncFolder(): Promise<FileAnswer<{ path: string }>> {
+  const answer = await call("choose_sync_folder");
+  if (isObject(answer) && answer.cancelled === true) return { cancelled: true };
+  if (isObject(answer) && typeof answer.path === "string") {
+    return { cancelled: false, path: answer.path };
+  }
+  throw unexpected("choose_sync_folder");
+}
+
+export interface SyncFolderState {
+  /** The folder as the host keeps it (its norva/ folder inside is watched); null: sync is off. */
+  folder: string | null;
+  /** This computer and user, the same at every start: tells a copied home folder apart. */
+  machine: string;
+}
+
+/**
+ * Turns sync on with `path` (an existing folder, full path) or off with null. Rejects with the
+ * host's reason when the folder cannot be used.
+ */
+export async function setSyncFolder(path: string | null): Promise<SyncFolderState> {
+  const answer = await call("set_sync_folder", { path });
+  if (
+    isObject(answer) &&
+    (typeof answer.folder === "string" || answer.folder === null) &&
+    typeof answer.machine === "string"
+  ) {
+    return { folder: answer.folder, machine: answer.machine };
+  }
+  throw unexpected("set_sync_folder");
+}
+
+/** The files in the sync folder's device folders; `truncated`: there were more than listed. */
+export async function syncList(): Promise<{
+  files: { name: string; size: number }[];
+  truncated: boolean;
+}> {
+  const answer = await call("sync_list");
+  if (!isObject(answer) || !Array.isArray(answer.files)) throw unexpected("sync_list");
+  const files = answer.files
+    .filter(isObject)
+    .flatMap((file) =>
+      typeof file.name === "string" && typeof file.size === "number"
+        ? [{ name: file.name, size: file.size }]
+        : [],
+    );
+  return { files, truncated: answer.truncated === true };
+}
+
+/**
+ * The text of `name` ("<device>/<file>") from byte `offset` on, as much as the host reads at
+ * once (it ends on a whole character; read on from where it ended), and the file's size.
+ */
+export async function syncRead(
+  name: string,
+  offset = 0,
+): Promise<{ content: string; size: number }> {
+  const answer = await call("sync_read", { name, offset });
+  if (!isObject(answer) || typeof answer.content !== "string" || typeof answer.size !== "number")
+    throw unexpected("sync_read");
+  return { content: answer.content, size: answer.size };
+}
+
+/** Adds `text` to this device's journal segment, flushed before it resolves; its new size. */
+export async function syncAppend(name: string, text: string): Promise<number> {
+  const answer = await call("sync_append", { name, text });
+  if (!isObject(answer) || typeof answer.size !== "number") throw unexpected("sync_append");
+  return answer.size;
+}
+
+/** Replaces this device's snapshot or device.json whole or not at all. */
+export async function syncWrite(name: string, text: string): Promise<void> {
+  await call("sync_write", { name, text });
+}
+
+/** Removes one of this device's old journal segments (one already gone is fine). */
+export async function syncRemove(name: string): Promise<void> {
+  await call("sync_remove", { name });
+}
+
+/** The host's sync folder as the sync engine uses it. */
+export const hostSyncFolder: SyncFolder = {
+  list: async () => (await syncList()).files,
+  read: async (name, offset) => (await syncRead(name, offset)).content,
+  append: async (name, text) => {
+    await syncAppend(name, text);
+  },
+  write: syncWrite,
+  remove: syncRemove,
+};
