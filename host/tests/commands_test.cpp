@@ -73,6 +73,8 @@ TEST(HandleCommand, TheTitleShowsUntilAnEmptyTitleTakesItAway) {
   for (const std::string& title : titles) {
     EXPECT_TRUE(answered_null(world.calls.call("update_menu_bar_title", {{"title", title}})));
     EXPECT_EQ(world.tray.title, title);
+    // Any title but the empty one says a timer runs: the running icon shows with it.
+    EXPECT_EQ(world.tray.state.picture.has_value(), !title.empty()) << title;
   }
   // A title of one space is text too; nothing but the tray's title is touched.
   EXPECT_EQ(world.shell.log, (Log{"tray.title(" + running + ")", "tray.title( )",

@@ -78,12 +78,14 @@ class FakeTray final : public shell::TrayItem {
  public:
   explicit FakeTray(std::vector<std::string>& log) : log_(log) {}
   std::string_view id() const override { return "main-tray"; }
-  bool set_title(std::string_view t) override {
-    log_.push_back("tray.title(" + std::string(t) + ")");
-    title = t;
+  bool set_state(const shell::TrayState& s) override {
+    log_.push_back("tray.title(" + s.text + ")");
+    title = s.text;
+    state = s;
     return true;
   }
   std::string title;
+  shell::TrayState state;
 
  private:
   std::vector<std::string>& log_;

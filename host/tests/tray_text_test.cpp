@@ -82,6 +82,22 @@ TEST(TrayText, ALongNameIsCutButNeverTheRunningTime) {
   EXPECT_TRUE(cut.ends_with(sep + "10:00:00"));
 }
 
+TEST(TrayText, TheMinuteComesFromTheRunningTimeAtTheEnd) {
+  const std::pair<std::string, std::optional<int>> cases[] = {
+      {"", std::nullopt},
+      {"● Write the report · 00:00:05", 0},
+      {"● Write the report · 01:07:42", 7},
+      {"● a · 123:59:59", 59},
+      {"● 12:30:00 · 00:30:00", 30},  // a time in the name does not count
+      {"● " + repeat("n", 500) + " · 00:41:07", 41},
+      {"● no time", std::nullopt},
+      {"● bad · 00:7x:00", std::nullopt},
+      {"● no minute · 00:60:00", std::nullopt},
+      {"● no separator 00:12:00", std::nullopt},
+  };
+  for (const auto& [title, minute] : cases) EXPECT_EQ(running_minute(title), minute) << title;
+}
+
 TEST(TrayText, AHugeTitleIsCutWithoutBeingRead) {
   // Ten million characters: only the first two hundred are looked at.
   const std::string huge(10'000'000, 'y');

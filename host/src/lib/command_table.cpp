@@ -12,7 +12,7 @@
 #include "lib/file_commands.h"
 #include "lib/lifecycle.h"
 #include "lib/sync_commands.h"
-#include "lib/tray_text.h"
+#include "lib/tray_state.h"
 
 namespace norva {
 namespace {
@@ -40,10 +40,9 @@ CommandResult close_popup_window(Call& call, Args&) {
   return null_answer;
 }
 
-// The item keeps its icon: an empty title only takes the text away.
 CommandResult update_menu_bar_title(Call& call, Args& args) {
   const auto& title = args.text("title");
-  if (auto* item = call.shell.tray(config::tray_id)) item->set_title(tray_text(title));
+  show_tray_title(call.shell, title);
   // The page's title is also its word on whether a timer runs: empty means none does.
   note_timer_running(!title.empty());
   return null_answer;

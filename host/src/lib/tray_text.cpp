@@ -95,6 +95,8 @@ std::string_view time_tail(std::string_view title) {
   return title.substr(at);
 }
 
+int two_digits(std::string_view text) { return (text[0] - '0') * 10 + (text[1] - '0'); }
+
 }  // namespace
 
 std::string tray_text(std::string_view title) {
@@ -106,6 +108,14 @@ std::string tray_text(std::string_view title) {
   // The tail is " · " (3 characters) and ASCII digits and colons.
   const std::size_t tail_characters = tail.size() - 1;
   return bounded(head, kTrayTextLimit - tail_characters) + std::string(tail);
+}
+
+std::optional<int> running_minute(std::string_view title) {
+  const std::string_view tail = time_tail(title);
+  if (tail.empty()) return std::nullopt;
+  const int minute = two_digits(tail.substr(tail.size() - 5));
+  if (minute > 59) return std::nullopt;
+  return minute;
 }
 
 }  // namespace norva

@@ -1,8 +1,10 @@
-// What the tray item may show of a title: panels draw the text on every change, and some cut
-// it at the first NUL or let bidi controls reorder the rest of the panel.
+// The page's tray title, "● name · H:MM:SS" while a timer runs: what the tray item may show
+// of it (panels draw the text on every change, and some cut it at the first NUL or let bidi
+// controls reorder the rest of the panel), and the minute it tells.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,9 @@ inline constexpr std::size_t kTimeTailLimit = 16;
 // (" · HH:MM:SS", hours of any width) keeps that time whole and only the text before it is cut.
 // Reads no further than the limit needs.
 std::string tray_text(std::string_view title);
+
+// The minute of the hour in the running time a title ends in (" · H:MM:SS", hours of any
+// width up to the kept length); nullopt when it ends in none.
+std::optional<int> running_minute(std::string_view title);
 
 }  // namespace norva

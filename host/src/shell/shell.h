@@ -1,7 +1,30 @@
 // The web-view shell: the port through which the host's own logic (src/lib) drives the
-// platform, and everything a backend needs to know about the program. One backend per platform
-// lives in a folder beside this file (gtk/); the helpers backends share are in common/.
-// Nothing here names the product: its identity, windows and page come in through Options.
+// platform. One backend per platform lives in a folder beside this file (gtk/); the helpers
+// backends share are in common/. Nothing here names the product: its identity, windows and
+// page come in through Options.
+//
+// What a backend must do (a second one, for macOS say, starts here):
+// - Offer one entry point that takes Hooks and Options and runs the event loop (GTK's:
+//   gtk/application.h). One instance runs per Options::app_id: a second start asks the first
+//   to come forward (Hooks::reopen) and ends.
+// - Call Hooks::prepare_data before its web engine opens the data folder; then create the
+//   windows of Options::windows in order, each a web view of its page under
+//   Options::page_origin (served from Options::assets under a scheme of its own), and call
+//   Hooks::setup once the event loop runs.
+// - Carry the page's calls to Hooks::command from the page origin's main frame only, and
+//   events back (Window::deliver_event). common/ holds all of it but the engine's own calls:
+//   page_guard (content rules, bridge scripts), dispatch (sender check, message, answer),
+//   page_event, assets.
+// - Show the tray item: always an icon, in the panel's own colours (TrayIcon, TrayPicture),
+//   with the text, menu and clicks the host gives it.
+// - Tell the host what the platform tells it: Hooks::window_event, terminate and
+//   web_process_ended.
+// - Implement every pure virtual member below. A member with a body is optional: its default
+//   is what a backend without the feature does, and the program still works, less smoothly
+//   or without that feature, as its comment says. WindowDefinition's hints may be ignored,
+//   and TrayIcon's symbolic form serves only panels that load icons by name.
+// A backend includes only this file, common/ and its platform's libraries: never src/lib
+// (its include path does not hold it; host/CMakeLists.txt).
 #pragma once
 
 #include <chrono>
@@ -63,8 +86,6 @@ class Window {
   virtual ~Window() = default;
   virtual std::string_view label() const = 0;
   virtual bool show() = 0;
-  // Shows the window without taking the focus from the window that has it.
-  virtual bool show_behind() = 0;
   virtual bool hide() = 0;
   virtual bool focus() = 0;
   virtual std::optional<bool> is_visible() const = 0;
@@ -76,16 +97,24 @@ class Window {
   // Dispatches `new CustomEvent(name, {detail: payload})` on the page's `window`. An event sent
   // before the page has loaded its script is lost; false when it cannot be sent at all.
   virtual bool deliver_event(std::string_view name, const nlohmann::json& payload) = 0;
+
+  // Optional.
+  // Shows the window without taking the focus from the window that has it. Without it, the
+  // window takes the focus (and a popup that hides when it loses the focus goes).
+  virtual bool show_behind() { return show(); }
   // Starts loading the window's page if nothing has asked for it yet (see
-  // WindowDefinition::load_at_start); later calls do nothing.
-  virtual bool load_page() = 0;
+  // WindowDefinition::load_at_start); later calls do nothing. Without it, every page loads at
+  // start.
+  virtual bool load_page() { return true; }
   // What the window shows where its page has not drawn (while it first appears, or grows);
-  // a see-through window stays clear.
-  virtual bool set_background(Rgb colour) = 0;
-  // The page has drawn its first view. A window drawn off screen while hidden (see
-  // WindowDefinition::drawn_while_hidden) stops drawing there once the engine has painted that
-  // view, and like any hidden window draws nothing until shown; later calls do nothing.
-  virtual bool first_view_drawn() = 0;
+  // a see-through window stays clear. Without it, the engine's own background shows there.
+  virtual bool set_background(Rgb colour) {
+    (void)colour;
+    return true;
+  }
+  // The page has drawn its first view (see WindowDefinition::drawn_while_hidden); later calls
+  // do nothing.
+  virtual bool first_view_drawn() { return true; }
 };
 
 // How a window looks and what it loads; the texts are constants that outlive the shell.
@@ -101,14 +130,15 @@ struct WindowDefinition {
   bool transparent;
   bool always_on_top;
   bool skip_taskbar;
+
+  // Hints: what the host knows of the window's use, for a backend that can make use of it.
   // Opens at the tray item: while it shows, the item's tooltip is withheld, as it would
   // cover the window.
   bool opens_at_tray = false;
-  // False: the page loads on the window's first load_page(), not at start.
+  // False: the page may wait for the window's first load_page().
   bool load_at_start = true;
-  // Hidden at start and shown later: its page is drawn once off screen, until
-  // Window::first_view_drawn(), because an engine's first drawing of a page (its fonts, glyphs
-  // and paint caches) is slow and would otherwise fall on the window's first show.
+  // Hidden at start, and its first show must be quick: a backend whose engine draws a page
+  // slowly the first time may draw it once off screen until Window::first_view_drawn().
   bool drawn_while_hidden = false;
 };
 
@@ -156,15 +186,33 @@ struct TrayClick {
   IconRect rect;
 };
 
-// The tray item shows its icon, always: panels that cannot show text would otherwise show
-// nothing at all. A title shows beside the icon, or as its tooltip where the panel has no
-// room for text.
+// A picture the panel finishes in its own colours: `shape` is drawn in the panel's foreground
+// colour from its alpha channel (as TrayIcon::pixels), over `backdrop`, drawn as it is. Both
+// are squares of one side, which the backend scales to the sizes the panel asks for.
+struct TrayPicture {
+  Image shape;
+  Image backdrop;  // 0 x 0: nothing under the shape
+  bool operator==(const TrayPicture&) const = default;
+};
+
+// What the tray item shows, decided by the host: sent whole whenever a part of it changes
+// (every second while a timer runs), so a backend redraws only what differs.
+struct TrayState {
+  // Beside the icon, or as its tooltip where the panel has no room for text; empty: none.
+  // Shown as it is: the host has made it safe for panels and bounded its length.
+  std::string text;
+  // Shown instead of the item's own icon (TrayItemSpec::icon); nullopt: the item's own.
+  std::optional<TrayPicture> picture;
+  bool operator==(const TrayState&) const = default;
+};
+
+// The tray item shows an icon, always: panels that cannot show text would otherwise show
+// nothing at all.
 class TrayItem {
  public:
   virtual ~TrayItem() = default;
   virtual std::string_view id() const = 0;
-  // Empty: no title.
-  virtual bool set_title(std::string_view title) = 0;
+  virtual bool set_state(const TrayState& state) = 0;
 };
 
 struct TrayItemSpec {
@@ -268,13 +316,6 @@ class Shell {
   virtual bool request_exit(int status) = 0;
   // Clean up and end the process at once.
   [[noreturn]] virtual void exit_now(int status) = 0;
-  // Starts reporting time-away readings to `events` until the shell ends; nullptr when the
-  // backend has none. The shell owns the source.
-  virtual AwaySource* watch_away(AwayEvents events) {
-    (void)events;
-    return nullptr;
-  }
-
   // Shows a modal file dialog; `done` is called once, on the main thread, after this call has
   // returned. A save dialog asks before it lets the user pick a file that exists.
   virtual void choose_file(FileDialogRequest request,
@@ -285,10 +326,18 @@ class Shell {
   virtual Error restart() = 0;
   // Calls `run` once on the main thread after `delay`, unless the shell has ended by then.
   virtual void after(std::chrono::milliseconds delay, std::function<void()> run) = 0;
+
+  // Optional.
+  // Starts reporting time-away readings to `events` until the shell ends; nullptr when the
+  // backend has none (nothing is then noticed of time away). The shell owns the source.
+  virtual AwaySource* watch_away(AwayEvents events) {
+    (void)events;
+    return nullptr;
+  }
   // Calls `changed` on the main thread soon after a file in `folder` or in one of its direct
   // subfolders is created, changed, moved or deleted (a burst of changes is told once), and not
   // at all while nothing changes. The folder need not exist yet. nullptr when the backend cannot
-  // watch it.
+  // watch it (the host is then not told of changes there).
   virtual std::unique_ptr<FolderWatch> watch_folder(const std::string& folder,
                                                     std::function<void()> changed) {
     (void)folder;

@@ -4,7 +4,7 @@
 
 #include "shell/common/icon_pixmaps.h"
 #include "shell/common/panel_geometry.h"
-#include "shell/common/running_icon.h"
+#include "shell/common/tray_picture.h"
 #include "shell/gtk/tray/context_menu.h"
 #include "shell/gtk/tray/dbus_menu.h"
 #include "shell/gtk/tray/host_menu_watch.h"
@@ -29,10 +29,10 @@ constexpr guint kSampleDelayMs = 300;
 // - The icon is drawn in the panel's foreground colour from its alpha channel: a plain black
 //   icon vanishes on the dark panels common on Linux.
 // - Text cannot replace the icon everywhere. Hosts that show text (XAyatanaLabel, Title) get
-//   it beside the icon; the rest keep the icon and get the text as the tooltip. So that a
-//   running timer shows on every panel, the icon itself changes while a title is set (a
-//   timer runs): see shell/common/running_icon.h. It is redrawn when the title's minute
-//   changes, not every second.
+//   it beside the icon; the rest keep the icon and get the text as the tooltip. So that
+//   what the text says shows on every panel, the host may change the icon too (a
+//   TrayPicture in the state). The state comes every second while a timer runs: the icon is
+//   redrawn only when its picture changes.
 // - The tooltip opens where the pointer rests after a click on the item: right over the popup
 //   or the menu it opened. It is withheld while either is open. A host that draws the menu
 //   itself may say only that it is about to show it (xfce4-panel): that menu is then open
@@ -97,17 +97,17 @@ class LinuxTrayItem final : public TrayItem {
 
   std::string_view id() const override { return spec_.id; }
 
-  // Comes every second while a timer runs (from both windows, the same text within the same
-  // second), so it touches only the text.
-  bool set_title(std::string_view title) override {
-    if (title == title_) return true;
-    title_ = title;
-    const auto minute = common::running_minute(title_);
-    if (minute != minute_) {
-      minute_ = minute;
+  // Comes every second while a timer runs (from both windows, the same state within the
+  // same second), so it touches only what changed.
+  bool set_state(const TrayState& state) override {
+    if (state.picture != state_.picture) {
+      state_.picture = state.picture;
       show_icon();
     }
-    show_text();
+    if (state.text != state_.text) {
+      state_.text = state.text;
+      show_text();
+    }
     return true;
   }
 
@@ -217,25 +217,26 @@ class LinuxTrayItem final : public TrayItem {
     const bool tooltip = !popup_open_ && !own_menu_open_ && !host_menu_open_ &&
                          !host_menu_.open() && click_quiet_timer_ == 0;
     if (sni_) {
-      sni_->set_text(title_);
+      sni_->set_text(state_.text);
       sni_->set_tooltip_shown(tooltip);
     }
-    xembed_.set_tooltip(tooltip ? title_ : std::string());
+    xembed_.set_tooltip(tooltip ? state_.text : std::string());
   }
 
   void show_icon() {
-    if (!spec_.icon) return;  // created without one: the item shows its text alone
-    const Image& pixels = spec_.icon->pixels;
+    const auto& picture = state_.picture;
+    // Created without an icon and given no picture: the item shows its text alone.
+    if (!picture && !spec_.icon) return;
     const Rgb colour = foreground();
     if (sni_) {
       SniLook look;
-      if (minute_) {
+      if (picture) {
         // Only pixmaps: a host given an icon name draws that and ignores them.
         for (std::uint32_t side : common::kPixmapSizes) {
-          look.pixmaps.emplace_back(
-              side, common::argb32(common::running_icon(pixels, side, colour, *minute_)));
+          look.pixmaps.emplace_back(side, common::argb32(common::finished(*picture, side, colour)));
         }
       } else {
+        const Image& pixels = spec_.icon->pixels;
         for (std::uint32_t side : common::kPixmapSizes) {
           look.pixmaps.emplace_back(side, common::tinted_argb32(pixels, side, colour));
         }
@@ -253,9 +254,10 @@ class LinuxTrayItem final : public TrayItem {
 
     const int size = xembed_.size();
     const int scale = gdk_window_get_scale_factor(gdk_get_default_root_window());
-    const auto side = static_cast<std::uint32_t>(size > 0 ? size * scale : pixels.width);
-    xembed_.set_image(minute_ ? common::running_icon(pixels, side, colour, *minute_)
-                              : common::tinted(pixels, side, colour));
+    const std::uint32_t own = picture ? picture->shape.width : spec_.icon->pixels.width;
+    const auto side = size > 0 ? static_cast<std::uint32_t>(size * scale) : own;
+    xembed_.set_image(picture ? common::finished(*picture, side, colour)
+                              : common::tinted(spec_.icon->pixels, side, colour));
   }
 
   // Hosts report only the click point (root-window pixels); the rectangle comes from the
@@ -291,8 +293,7 @@ class LinuxTrayItem final : public TrayItem {
 
   TrayItemSpec spec_;
   std::string folder_name_;
-  std::string title_;
-  std::optional<int> minute_;  // of the running timer's time; nullopt while none runs
+  TrayState state_;  // as the host last set it
   bool popup_open_ = false;
   bool own_menu_open_ = false;   // our GTK menu (the X11 tray's, or ContextMenu's)
   bool host_menu_open_ = false;  // the host's, as it reports it (Event "opened", "closed")

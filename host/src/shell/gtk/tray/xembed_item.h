@@ -50,7 +50,7 @@ class XembedItem {
   ContextMenu& menu_;
   std::function<void(const TrayClick&)> on_click_;
   std::function<void()> on_layout_;
-  // What the icon shows now: the title is set every second while a timer runs, and each
+  // What the icon shows now: the state is set every second while a timer runs, and each
   // change of image makes the tray redraw.
   std::optional<Image> image_;
   std::string tooltip_;

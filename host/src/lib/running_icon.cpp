@@ -1,11 +1,12 @@
-#include "shell/common/running_icon.h"
+#include "lib/running_icon.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numbers>
 
-namespace norva::shell::common {
+#include "shell/common/icon_pixmaps.h"
+
+namespace norva {
 namespace {
 
 // The stopwatch's design, in units of its 64-unit square (host/tools/draw_icon.py).
@@ -28,34 +29,23 @@ double tick_distance(double x, double y) {
   return std::hypot(x - (kTickAx + t * dx), y - (kTickAy + t * dy));
 }
 
-std::uint8_t mix(double top, double top_alpha, double bottom, double bottom_weight, double out) {
-  return static_cast<std::uint8_t>(std::lround((top * top_alpha + bottom * bottom_weight) / out));
+std::uint8_t level(double fraction) {
+  return static_cast<std::uint8_t>(std::lround(fraction * 255));
 }
 
 }  // namespace
 
-std::optional<int> running_minute(std::string_view title) {
-  if (title.empty()) return std::nullopt;
-  // The time is the title's end: ...:MM:SS.
-  if (title.size() < 6 || title[title.size() - 3] != ':' || title[title.size() - 6] != ':') {
-    return 0;
-  }
-  int minute = 0;
-  const char* first = title.data() + title.size() - 5;
-  auto [end, error] = std::from_chars(first, first + 2, minute);
-  if (error != std::errc{} || end != first + 2 || minute > 59) return 0;
-  return minute;
-}
-
-Image running_icon(const Image& template_icon, std::uint32_t size, Rgb foreground, int minute) {
-  const std::vector<std::uint8_t> alpha = resample_alpha(template_icon, size);
+shell::TrayPicture running_icon(const shell::Image& template_icon, std::uint32_t side, int minute) {
+  const std::vector<std::uint8_t> alpha = shell::common::resample_alpha(template_icon, side);
   const double filled = ((minute % 60 + 60) % 60) / 60.0 * 2 * std::numbers::pi;
-  const double unit = kDesign / size;
+  const double unit = kDesign / side;
   constexpr double samples = kSubsamples * kSubsamples;
 
-  Image out{size, size, std::vector<std::uint8_t>(std::size_t{size} * size * 4)};
-  for (std::uint32_t j = 0; j < size; ++j) {
-    for (std::uint32_t i = 0; i < size; ++i) {
+  const std::size_t bytes = std::size_t{side} * side * 4;
+  shell::TrayPicture out{{side, side, std::vector<std::uint8_t>(bytes)},
+                         {side, side, std::vector<std::uint8_t>(bytes)}};
+  for (std::uint32_t j = 0; j < side; ++j) {
+    for (std::uint32_t i = 0; i < side; ++i) {
       int face = 0, ring_gone = 0, ring_left = 0;
       for (int b = 0; b < kSubsamples; ++b) {
         for (int a = 0; a < kSubsamples; ++a) {
@@ -72,22 +62,20 @@ Image running_icon(const Image& template_icon, std::uint32_t size, Rgb foregroun
           }
         }
       }
-      const std::size_t p = std::size_t{j} * size + i;
+      const std::size_t p = std::size_t{j} * side + i;
       const int ring = ring_gone + ring_left;
       const double left = ring ? static_cast<double>(ring_left) / ring : 0.0;
-      // The drawing over the accent face, both with straight alpha.
-      const double top = alpha[p] / 255.0 * (1 - (1 - kFaint) * left);
-      const double under = face / samples * (1 - top);
-      const double total = top + under;
-      std::uint8_t* px = &out.rgba[p * 4];
-      if (total <= 0) continue;
-      px[0] = mix(foreground.r, top, kRunningAccent.r, under, total);
-      px[1] = mix(foreground.g, top, kRunningAccent.g, under, total);
-      px[2] = mix(foreground.b, top, kRunningAccent.b, under, total);
-      px[3] = static_cast<std::uint8_t>(std::lround(total * 255));
+      // The shape's colour is the panel's to choose; only its coverage is drawn here.
+      out.shape.rgba[p * 4 + 3] = level(alpha[p] / 255.0 * (1 - (1 - kFaint) * left));
+      std::uint8_t* under = &out.backdrop.rgba[p * 4];
+      if (face == 0) continue;
+      under[0] = kRunningAccent.r;
+      under[1] = kRunningAccent.g;
+      under[2] = kRunningAccent.b;
+      under[3] = level(face / samples);
     }
   }
   return out;
 }
 
-}  // namespace norva::shell::common
+}  // namespace norva
