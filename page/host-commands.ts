@@ -208,6 +208,8 @@ export interface SyncFolderState {
   folder: string | null;
   /** This computer and user, the same at every start: tells a copied home folder apart. */
   machine: string;
+  /** The computer's name, the device's name until the user changes it. */
+  hostName: string;
 }
 
 /**
@@ -221,7 +223,8 @@ export async function setSyncFolder(path: string | null): Promise<SyncFolderStat
     (typeof answer.folder === "string" || answer.folder === null) &&
     typeof answer.machine === "string"
   ) {
-    return { folder: answer.folder, machine: answer.machine };
+    const hostName = typeof answer.hostName === "string" ? answer.hostName : "This computer";
+    return { folder: answer.folder, machine: answer.machine, hostName };
   }
   throw unexpected("set_sync_folder");
 }

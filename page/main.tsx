@@ -8,6 +8,7 @@ import { ThemeProvider } from "./theme-provider";
 import { isPopupWindow, loadPageView, PageRoot } from "./views/page-root";
 import { StorageNotices } from "./views/storage-notices";
 import { DataKeepingProvider } from "./views/data-keeping";
+import { SyncProvider } from "./views/sync/sync-context";
 import { AwayDialog } from "./views/away/away-dialog";
 
 const root = document.getElementById("root");
@@ -21,7 +22,10 @@ void loadPageView().then((view) => {
         {/* The popup may stay loaded past midnight, so its store keeps to the current day. */}
         <TasksProvider followToday={popup}>
           <MenuBarTitle />
-          <PageRoot view={view} />
+          {/* Both windows record their user's changes; the main one writes the folder. */}
+          <SyncProvider writer={!popup}>
+            <PageRoot view={view} />
+          </SyncProvider>
           {/* The main window asks about a restore and keeps the daily backup and the archive,
               so each is done once. */}
           <DataKeepingProvider enabled={!popup}>

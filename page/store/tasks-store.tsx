@@ -23,6 +23,7 @@ import {
   runningClick,
 } from "./task-operations";
 import { createSampleTasks } from "./sample-tasks";
+import { recordIntent } from "./intents";
 import { TASKS_KEY, type SaveFailure } from "./persistence";
 import { createListSync, type ListChange, type ListSync } from "./list-sync";
 import { createClock, runClock, type Clock } from "./clock";
@@ -198,14 +199,19 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
       const date = dateForNewTask();
       // One id for every application of this add, so a re-applied add is the same task.
       const id = crypto.randomUUID();
-      return applyWithResult(sync, (list) => addTaskToList(list, name, date, () => id));
+      const result = applyWithResult(sync, (list) => addTaskToList(list, name, date, () => id));
+      if (result.success) recordIntent({ kind: "add", id, name: name.trim(), date });
+      return result;
     },
     [sync, dateForNewTask],
   );
 
   const renameTask = useCallback(
-    (id: string, name: string): TaskResult =>
-      applyWithResult(sync, (list) => renameTaskInList(list, id, name)),
+    (id: string, name: string): TaskResult => {
+      const result = applyWithResult(sync, (list) => renameTaskInList(list, id, name));
+      if (result.success) recordIntent({ kind: "rename", id, name: name.trim() });
+      return result;
+    },
     [sync],
   );
 
@@ -216,7 +222,10 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
     (id: string) => {
       const now = Date.now();
       clock.set(now);
-      sync.apply(runningClick(sync.read().tasks, id, now));
+      const seen = sync.read().tasks;
+      const running = seen.find((task) => task.id === id)?.isRunning === true;
+      sync.apply(runningClick(seen, id, now));
+      recordIntent({ kind: running ? "stop" : "start", id, at: now });
     },
     [sync, clock],
   );
@@ -224,13 +233,19 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
   const toggleTaskCompleted = useCallback(
     (id: string) => {
       const now = Date.now();
-      sync.apply(completedClick(sync.read().tasks, id, now));
+      const seen = sync.read().tasks;
+      const completed = seen.find((task) => task.id === id)?.completed !== true;
+      sync.apply(completedClick(seen, id, now));
+      recordIntent({ kind: "complete", id, completed, at: now });
     },
     [sync],
   );
 
   const deleteTask = useCallback(
-    (id: string) => sync.apply((list) => deleteTaskFromList(list, id)),
+    (id: string) => {
+      sync.apply((list) => deleteTaskFromList(list, id));
+      recordIntent({ kind: "delete", id, at: Date.now() });
+    },
     [sync],
   );
 
@@ -238,6 +253,7 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
     (orderedPending: Task[]) => {
       const date = selectedDateRef.current;
       sync.apply((list) => reorderPendingInList(list, date, orderedPending));
+      recordIntent({ kind: "reorder", date, ids: orderedPending.map((task) => task.id) });
     },
     [sync],
   );
@@ -245,8 +261,13 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
   const loadSampleData = useCallback(() => {
     const samples = createSampleTasks(Date.now());
     sync.apply(() => samples);
+    recordIntent({ kind: "clear", at: Date.now() });
+    recordIntent({ kind: "tasks", tasks: samples });
   }, [sync]);
-  const clearAllTasks = useCallback(() => sync.apply(clearTaskList), [sync]);
+  const clearAllTasks = useCallback(() => {
+    sync.apply(clearTaskList);
+    recordIntent({ kind: "clear", at: Date.now() });
+  }, [sync]);
 
   const list = useMemo<TaskList>(
     () => ({

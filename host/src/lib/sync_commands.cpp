@@ -1,6 +1,7 @@
 #include "lib/sync_commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -41,8 +42,17 @@ const std::string& machine() {
   return value;
 }
 
+// The computer's name, the device's name in Settings until the user changes it.
+std::string host_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "This computer";
+  return name;
+}
+
 json folder_answer(const std::optional<fs::path>& folder) {
-  return {{"folder", folder ? json(folder->string()) : json(nullptr)}, {"machine", machine()}};
+  return {{"folder", folder ? json(folder->string()) : json(nullptr)},
+          {"machine", machine()},
+          {"hostName", host_name()}};
 }
 
 CommandError off() { return CommandError{std::string(sync_off_message)}; }

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { recordIntent } from "../../store/intents";
 import { setAwayThreshold } from "../../host-commands";
 import {
   AWAY_EVENT,
@@ -78,6 +79,10 @@ function useAwayQuestion() {
         return outcome.tasks;
       });
       if (discardedMs === 0) setNothingDiscarded(open);
+      else {
+        recordIntent({ kind: "discard", id: open.taskId, since: open.since, until: open.until });
+        if (choice === "discard-and-stop") recordIntent({ kind: "stop", id: open.taskId, at: now });
+      }
     },
     [changeTasks],
   );

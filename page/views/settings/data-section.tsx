@@ -1,4 +1,5 @@
 import { Download, FileUp, History, Table } from "lucide-react";
+import { recordIntent } from "../../store/intents";
 import { useState } from "react";
 import { listBackups, openFile, readBackup, saveFile, type BackupEntry } from "../../host-commands";
 import { errorMessage } from "../../error-message";
@@ -157,6 +158,10 @@ export function DataSection() {
         result = how === "merge" ? mergeTasks(list, imported, now) : replaceTasks(imported, now);
         return result;
       });
+      // Other devices take the file's tasks as this list now holds them.
+      const fromFile = new Set(imported.tasks.map((task) => task.id));
+      if (how === "replace") recordIntent({ kind: "clear", at: now });
+      recordIntent({ kind: "tasks", tasks: result.filter((task) => fromFile.has(task.id)) });
       // The store keeps a change whose save failed and shows it; only storage says it is kept.
       if (!isStored(result)) return { kind: "unsaved", how };
       return {

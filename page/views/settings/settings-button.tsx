@@ -11,6 +11,7 @@ import {
   DialogTitle,
 } from "../../widgets/dialog";
 import { ArchiveSetting } from "./archive-setting";
+import { SyncSection } from "../sync/sync-section";
 import { AwaySetting } from "./away-setting";
 import { DataSection } from "./data-section";
 import { StartAtLoginSetting } from "./start-at-login-setting";
@@ -58,6 +59,11 @@ export function SettingsButton() {
             <DataSection />
             {hasHost() && <ArchiveSetting />}
           </DialogSection>
+          {hasHost() && (
+            <DialogSection title="Sync">
+              <SyncSection />
+            </DialogSection>
+          )}
           {hasHost() && (
             <DialogSection title="Start-up">
               <StartAtLoginSetting />
