@@ -1,7 +1,8 @@
 // Sync at scale: three devices' two years of heavy use (about 200k changes) merged into the list,
 // from their journals and from their snapshots, each merge in a process of its own (time, peak
-// memory); and the bytes the journals and snapshots take on disk. NORVA_BENCH_SYNC_CANDIDATES=1
-// measures the CRDT libraries the merge was chosen against as well.
+// memory); and the bytes the journals and snapshots take on disk. NORVA_BENCH_SYNC_CANDIDATES=all
+// (or "automerge,yjs,loro", some of them) measures the CRDT libraries it was chosen against too;
+// NORVA_BENCH_SYNC_DAYS shortens the two years (Automerge's recording of them takes long).
 import { execFileSync } from "node:child_process";
 import { mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
@@ -16,23 +17,41 @@ import { createJournal } from "../page/store/sync/journal";
 
 const RUNS = knob("NORVA_BENCH_SYNC_RUNS", 3);
 const DAYS = knob("NORVA_BENCH_SYNC_DAYS", 730);
-const WITH_CANDIDATES = process.env.NORVA_BENCH_SYNC_CANDIDATES === "1";
+/** "all", or some of them by name ("yjs,loro"): the libraries measured besides our journal. */
+const CHOSEN = (process.env.NORVA_BENCH_SYNC_CANDIDATES ?? "").split(",");
+const MEASURED = CANDIDATES.filter(
+  (candidate) => candidate === "journal" || CHOSEN.includes("all") || CHOSEN.includes(candidate),
+);
 const WORK = join(REPO, "build/bench/sync-merge");
 
-function mergeOnce(candidate: Candidate, dir: string, from: "journals" | "snapshots") {
-  const out = execFileSync(
-    process.execPath,
-    [
-      "--import",
-      "jiti/register",
-      join(REPO, "bench/sync-merge/merge-once.ts"),
-      candidate,
-      dir,
-      from,
-    ],
-    { cwd: REPO, encoding: "utf8", maxBuffer: 1 << 20 },
-  );
-  return JSON.parse(out.trim().split("\n").pop()!) as { ms: number; peakMb: number; tasks: number };
+/** Longest one merge may take; one that takes longer is shown as "–" (the limit is in details). */
+const MERGE_LIMIT_MS = knob("NORVA_BENCH_SYNC_LIMIT_MS", 180_000);
+
+interface Merged {
+  ms: number;
+  peakMb: number;
+  tasks: number;
+  overLimitMs?: number;
+}
+
+function mergeOnce(candidate: Candidate, dir: string, from: "journals" | "snapshots"): Merged {
+  const script = join(REPO, "bench/sync-merge/merge-once.ts");
+  try {
+    const out = execFileSync(
+      process.execPath,
+      ["--import", "jiti/register", script, candidate, dir, from],
+      {
+        cwd: REPO,
+        encoding: "utf8",
+        maxBuffer: 1 << 20,
+        timeout: MERGE_LIMIT_MS,
+        killSignal: "SIGKILL",
+      },
+    );
+    return JSON.parse(out.trim().split("\n").pop()!) as Merged;
+  } catch {
+    return { ms: NaN, peakMb: NaN, tasks: NaN, overLimitMs: MERGE_LIMIT_MS };
+  }
 }
 
 test("sync merge at scale", () => {
@@ -42,7 +61,7 @@ test("sync merge at scale", () => {
   const figures: Figure[] = [];
   const details: Record<string, unknown> = { changes, days: DAYS };
 
-  for (const candidate of WITH_CANDIDATES ? CANDIDATES : (["journal"] as const)) {
+  for (const candidate of MEASURED) {
     const dir = join(WORK, candidate);
     rmSync(dir, { recursive: true, force: true });
     mkdirSync(dir, { recursive: true });
@@ -51,10 +70,11 @@ test("sync merge at scale", () => {
     const writeMs = performance.now() - writing;
     const bytes = sizes(dir);
     const runs = {
-      journals: [] as ReturnType<typeof mergeOnce>[],
-      snapshots: [] as ReturnType<typeof mergeOnce>[],
+      journals: [] as Merged[],
+      snapshots: [] as Merged[],
     };
-    for (let i = 0; i < RUNS; i++) {
+    // The libraries are measured once: their merges of many small updates take minutes.
+    for (let i = 0; i < (candidate === "journal" ? RUNS : 1); i++) {
       runs.journals.push(mergeOnce(candidate, dir, "journals"));
       runs.snapshots.push(mergeOnce(candidate, dir, "snapshots"));
     }
@@ -87,6 +107,8 @@ test("sync merge at scale", () => {
         norva: [bytes.snapshots / 1024 / 1024],
       },
     );
+    // Kept as each is measured: a later library's long run does not lose the earlier figures.
+    saveFigures("sync-merge", figures, details);
   }
   // A click on a device holding all of it: recorded without merging everything again.
   const now = Date.now();
