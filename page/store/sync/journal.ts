@@ -4,7 +4,7 @@ import { serializeTasks } from "../persistence";
 import { cutName } from "../task-name-bound";
 import type { Hlc } from "./hlc";
 import { mergeOps, type MergeResult } from "./merge";
-import { encodeOpLine, runId, type Op, type OpBody } from "./ops";
+import { encodeOpLine, parseOpLine, runId, type Op, type OpBody } from "./ops";
 
 /**
  * What the store did, as it records it after applying the change locally: the operation the user
@@ -125,6 +125,8 @@ export interface Journal {
   lastSeq: () => number;
   /** Numbers changes after `seq` from now on (another window of this device recorded up to it). */
   advance: (seq: number) => void;
+  /** Changes not recorded because no device could read them back, with why; taken once. */
+  takeRefused: () => { intent: Intent["kind"]; reason: string }[];
 }
 
 /**
@@ -143,6 +145,7 @@ export function createJournal(
   const coveredUpTo = new Map<string, number>();
   let seq = lastSeq;
   let cache: { now: number; result: MergeResult } | null = null;
+  const refused: { intent: Intent["kind"]; reason: string }[] = [];
   // The run going on as this device knows it; undefined once changes were read since.
   let openRun: MergeResult["openRun"] | undefined = undefined;
 
@@ -189,8 +192,22 @@ export function createJournal(
       // A click must not wait for a merge of years of changes: the run going on is known from
       // the last merge and this device's own changes since; only changes read since need one.
       if (openRun === undefined) openRun = merge(readClock()).openRun;
-      const bodies = bodiesForIntent(intent, { openRun, seen: seen() });
-      const ops = bodies.map((body): Op => ({ ...body, device, seq: ++seq, stamp: hlc.tick() }));
+      // Whole tasks meet the rules typed input meets first (a sample run ending later today).
+      const checked =
+        intent.kind === "tasks" ? tasksIntent(intent.tasks, readClock()).intent : intent;
+      const bodies = bodiesForIntent(checked, { openRun, seen: seen() });
+      const ops: Op[] = [];
+      for (const body of bodies) {
+        const op = { ...body, device, seq: seq + 1, stamp: hlc.tick() };
+        // Only what every device will read back is kept: another device would skip the rest.
+        const readBack = parseOpLine(encodeOpLine(op).trimEnd(), device);
+        if (!readBack.ok) {
+          refused.push({ intent: intent.kind, reason: readBack.reason });
+          continue;
+        }
+        seq++;
+        ops.push(op);
+      }
       for (const op of ops) {
         hold(op);
         if (op.kind === "start") openRun = { runId: runId(device, op.seq), taskId: op.id };
@@ -221,6 +238,7 @@ export function createJournal(
     advance(upTo) {
       if (upTo > seq) seq = upTo;
     },
+    takeRefused: () => refused.splice(0),
   };
 }
 

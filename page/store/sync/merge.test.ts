@@ -108,7 +108,8 @@ describe("merge on one device", () => {
             case 7: {
               if (!task) break;
               const since = now - 60_000 * (1 + (a % 20));
-              const until = since + 30_000 * (b % 30);
+              // The host reports time away once it is over: it ends by now.
+              const until = Math.min(now, since + 30_000 * (b % 30));
               const answer: AwayAnswer = (["keep", "discard", "discard-and-stop"] as const)[b % 3]!;
               const question = { taskId: task.id, since, until };
               intents.push(...awayIntents(list, question, now, answer));

@@ -50,11 +50,13 @@ describe("snapshots", () => {
     journal.record({ kind: "add", id: "x", name: "One", date: "2025-03-03" });
     journal.record({ kind: "rename", id: "x", name: "Two" });
     journal.record({ kind: "rename", id: "x", name: "Three" });
-    journal.record({ kind: "start", id: "x", at: T0 });
-    journal.record({ kind: "stop", id: "x", at: T0 + 60_000 });
+    // The first device's clock reads 90 s before the shared time.
+    const at = T0 - 90_000;
+    journal.record({ kind: "start", id: "x", at });
+    journal.record({ kind: "stop", id: "x", at: at + 30 });
     const folded = compactOps(journal.ops());
     expect(folded.map((op) => op.kind)).toEqual(["add", "rename", "start"]);
-    expect(folded[2]).toMatchObject({ kind: "start", at: T0, end: T0 + 60_000 });
+    expect(folded[2]).toMatchObject({ kind: "start", at, end: at + 30 });
   });
 
   it("refuse a file that is not a whole snapshot, and skip a bad entry of a whole one", () => {

@@ -337,6 +337,61 @@ describe("sync engine", () => {
     expect(b.names()).toEqual(["From the popup", "From the main window"]);
   });
 
+  it("takes one id in both windows when both engines are made before either starts", async () => {
+    const shared = createMemoryFolder();
+    const storage = new MemoryStorage();
+    const main = machineOn(shared, "laptop", { storage });
+    const popup = machineOn(shared, "laptop", { storage, writer: false, newId: () => "other" });
+    await popup.engine.start({ turnedOn: false });
+    popup.engine.record({ kind: "add", id: "p", name: "From the popup", date: DAY });
+    await main.engine.start({ turnedOn: true });
+    expect(popup.engine.status().deviceId).toBe(main.engine.status().deviceId);
+    const b = machineOn(shared, "desktop");
+    await b.engine.start({ turnedOn: true });
+    expect(b.names()).toEqual(["From the popup"]);
+  });
+
+  it("writes whole tasks as every device reads them back: a sample run ending later is cut", async () => {
+    const shared = createMemoryFolder();
+    const a = machineOn(shared, "laptop");
+    const b = machineOn(shared, "desktop");
+    await a.engine.start({ turnedOn: true });
+    await b.engine.start({ turnedOn: true });
+    const later = { start: T0 - 3_600_000, end: T0 + 3_600_000 };
+    await a.act({
+      kind: "tasks",
+      tasks: [
+        makeTask({
+          id: "s",
+          name: "Sample",
+          date: DAY,
+          focusIntervals: [later],
+          totalFocusTime: 7200,
+        }),
+      ],
+    });
+    await b.engine.onFolderChanged();
+    expect(problemsOf(b)).toEqual([]);
+    expect(b.list().map((t) => [t.name, t.focusIntervals])).toEqual([
+      ["Sample", [{ start: T0 - 3_600_000, end: T0 }]],
+    ]);
+  });
+
+  it("does not write a change no device could read back, and says so", async () => {
+    const shared = createMemoryFolder();
+    const a = machineOn(shared, "laptop");
+    await a.engine.start({ turnedOn: true });
+    await a.act({ kind: "add", id: "x", name: "Bad day", date: "2025-02-30" });
+    await a.act({ kind: "add", id: "y", name: "Good day", date: DAY });
+    expect(problemsOf(a)).toEqual([
+      { kind: "refused", message: "A change (add) was not synced: its date is not a real day." },
+    ]);
+    const b = machineOn(shared, "desktop");
+    await b.engine.start({ turnedOn: true });
+    expect(b.names()).toEqual(["Good day"]);
+    expect(problemsOf(b)).toEqual([]);
+  });
+
   it("sets no timer: nothing is read until the folder is said to change", async () => {
     vi.useFakeTimers();
     const shared = createMemoryFolder();

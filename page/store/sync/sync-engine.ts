@@ -47,7 +47,9 @@ export type SyncProblem =
   /** This device's id was in use by another machine (a copied home folder): it took a new one. */
   | { kind: "new-id"; oldId: string; newId: string }
   /** This device's own changes were missing from the folder: its list was written in again. */
-  | { kind: "rewritten"; message: string };
+  | { kind: "rewritten"; message: string }
+  /** A change this device made that no device could read back, so it was not written. */
+  | { kind: "refused"; message: string };
 
 export interface SyncDevice {
   id: string;
@@ -184,6 +186,14 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
   let deviceName = options.deviceName;
 
   let state = loadState(storage, newId);
+  // A new id is kept at once, so the other window's engine, made later, takes the same one.
+  if (storage.getItem(SYNC_STATE_KEY) === null) {
+    try {
+      storage.setItem(SYNC_STATE_KEY, JSON.stringify(state));
+    } catch {
+      // Kept at the first save that can.
+    }
+  }
   let hlc: Hlc = createHlc(now, { wall: state.stamp[0], counter: state.stamp[1] });
   let journal: Journal = createJournal(state.deviceId, hlc, now, state.lastSeq);
 
@@ -239,6 +249,9 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
   function record(intent: Intent) {
     catchUp();
     const ops = journal.record(intent);
+    for (const { intent: kind, reason } of journal.takeRefused()) {
+      events.push({ kind: "refused", message: `A change (${kind}) was not synced: ${reason}.` });
+    }
     if (ops.length === 0) return;
     state.outbox.push(...ops.map(encodeOpLine));
     recordedSinceApply = true;
@@ -607,6 +620,8 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
   }
 
   async function start({ turnedOn }: { turnedOn: boolean }) {
+    // What the other window recorded meanwhile is kept, not written over.
+    catchUp();
     save();
     if (writer) {
       await readFolder();

@@ -43,6 +43,7 @@ export function describeSyncProblem(problem: SyncProblem, names: DeviceNames): s
     case "new-id":
       return "This computer had the same sync id as another one (a copied home folder), so it now uses a new id.";
     case "rewritten":
+    case "refused":
       return problem.message;
   }
 }
