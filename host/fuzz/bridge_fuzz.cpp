@@ -15,9 +15,9 @@
 
 #include "../tests/fake_shell.h"
 #include "lib/assets.h"
-#include "lib/commands.h"
+#include "lib/commands/commands.h"
 #include "lib/config.h"
-#include "lib/tray_text.h"
+#include "lib/tray/tray_text.h"
 #include "shell/common/assets.h"
 #include "shell/common/bridge_message.h"
 #include "shell/common/dispatch.h"

@@ -1,4 +1,4 @@
-#include "lib/autostart.h"
+#include "lib/start/autostart.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 
 #include "command_calls.h"
 #include "fake_shell.h"
-#include "lib/tray.h"
+#include "lib/tray/tray.h"
 
 namespace norva {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/away_detector.h"
+#include "lib/away/away_detector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/away.h"
+#include "lib/away/away.h"
 
 #include <gtest/gtest.h>
 

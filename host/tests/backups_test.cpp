@@ -1,4 +1,4 @@
-#include "lib/backups.h"
+#include "lib/data/backups.h"
 
 #include <gtest/gtest.h>
 

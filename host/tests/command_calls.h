@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "lib/commands.h"
+#include "lib/commands/commands.h"
 
 namespace norva::test_calls {
 

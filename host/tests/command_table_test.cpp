@@ -1,4 +1,4 @@
-#include "lib/command_table.h"
+#include "lib/commands/command_table.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,7 +11,7 @@
 
 #include "command_calls.h"
 #include "fake_shell.h"
-#include "lib/data_paths.h"
+#include "lib/data/data_paths.h"
 
 namespace norva {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/commands.h"
+#include "lib/commands/commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/crash_recovery.h"
+#include "lib/start/crash_recovery.h"
 
 #include <gtest/gtest.h>
 

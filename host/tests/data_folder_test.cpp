@@ -1,4 +1,4 @@
-#include "lib/data_folder.h"
+#include "lib/data/data_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/restore_notice.h"
-#include "lib/start_copies.h"
+#include "lib/data/restore_notice.h"
+#include "lib/data/start_copies.h"
 
 namespace norva {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/file_checks.h"
+#include "lib/data/file_checks.h"
 
 #include <gtest/gtest.h>
 

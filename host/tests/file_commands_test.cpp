@@ -1,4 +1,4 @@
-#include "lib/file_commands.h"
+#include "lib/data/file_commands.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "command_calls.h"
 #include "fake_shell.h"
-#include "lib/data_paths.h"
+#include "lib/data/data_paths.h"
 
 namespace norva {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/file_worker.h"
+#include "lib/data/file_worker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/lifecycle.h"
+#include "lib/start/lifecycle.h"
 
 #include <gtest/gtest.h>
 

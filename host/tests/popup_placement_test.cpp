@@ -1,4 +1,4 @@
-#include "lib/popup_placement.h"
+#include "lib/tray/popup_placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "lib/running_icon.h"
+#include "lib/tray/running_icon.h"
 
 #include <gtest/gtest.h>
 
-#include "lib/menu_bar_icon.h"
+#include "lib/tray/menu_bar_icon.h"
 #include "shell/common/tray_picture.h"
 
 namespace norva {

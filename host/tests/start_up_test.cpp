@@ -1,9 +1,9 @@
-#include "lib/start_up.h"
+#include "lib/start/start_up.h"
 
 #include <gtest/gtest.h>
 
 #include "fake_shell.h"
-#include "lib/commands.h"
+#include "lib/commands/commands.h"
 #include "lib/config.h"
 
 namespace norva {

@@ -1,4 +1,4 @@
-#include "lib/sync_commands.h"
+#include "lib/sync/sync_commands.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,10 +13,10 @@
 
 #include "command_calls.h"
 #include "fake_shell.h"
-#include "lib/command_args.h"
-#include "lib/machine_id.h"
-#include "lib/sync_files.h"
-#include "lib/sync_names.h"
+#include "lib/commands/command_args.h"
+#include "lib/sync/machine_id.h"
+#include "lib/sync/sync_files.h"
+#include "lib/sync/sync_names.h"
 
 namespace norva {
 namespace {

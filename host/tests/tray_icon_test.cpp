@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lib/menu_bar_icon.h"
+#include "lib/tray/menu_bar_icon.h"
 #include "shell/common/icon_pixmaps.h"
 #include "shell/common/png.h"
 

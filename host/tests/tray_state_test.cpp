@@ -1,12 +1,12 @@
-#include "lib/tray_state.h"
+#include "lib/tray/tray_state.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "lib/menu_bar_icon.h"
-#include "lib/running_icon.h"
-#include "lib/tray_text.h"
+#include "lib/tray/menu_bar_icon.h"
+#include "lib/tray/running_icon.h"
+#include "lib/tray/tray_text.h"
 
 namespace norva {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/tray.h"
+#include "lib/tray/tray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/tray_text.h"
+#include "lib/tray/tray_text.h"
 
 #include <gtest/gtest.h>
 
