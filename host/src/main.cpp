@@ -3,17 +3,17 @@
 #include <cstdio>
 
 #include "lib/assets.h"
-#include "lib/autostart.h"
-#include "lib/away.h"
-#include "lib/commands.h"
+#include "lib/away/away.h"
+#include "lib/commands/commands.h"
 #include "lib/config.h"
-#include "lib/crash_recovery.h"
-#include "lib/data_folder.h"
-#include "lib/data_paths.h"
-#include "lib/lifecycle.h"
-#include "lib/menu_bar_icon.h"
-#include "lib/restore_notice.h"
-#include "lib/start_up.h"
+#include "lib/data/data_folder.h"
+#include "lib/data/data_paths.h"
+#include "lib/data/restore_notice.h"
+#include "lib/start/autostart.h"
+#include "lib/start/crash_recovery.h"
+#include "lib/start/lifecycle.h"
+#include "lib/start/start_up.h"
+#include "lib/tray/menu_bar_icon.h"
 #include "shell/gtk/application.h"
 
 #ifndef NORVA_AUTOMATION
