@@ -5,7 +5,7 @@
 import { mkdir, readFile, readdir, stat, symlink, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { bothPagesRendered, desktopForFile, waitFor, type RunningApp } from "./harness";
+import { bothPagesRendered, desktopForFile, invoke, type RunningApp, waitFor } from "./harness";
 
 const { desktop, launch } = desktopForFile();
 
@@ -17,18 +17,6 @@ async function launchWith(folderDialog?: string): Promise<RunningApp> {
   // The driver is left on the main window's page, the one the host tells of changes.
   await bothPagesRendered(app);
   return app;
-}
-
-type Answer = { ok: true; value: Record<string, unknown> } | { ok: false; value: string };
-
-/** Sends a command through the real bridge, as the page does; resolves with its answer. */
-function invoke(app: RunningApp, command: string, args: Record<string, unknown> = {}) {
-  return app.driver!.executeAsync<Answer>(
-    `const done = arguments[arguments.length - 1];
-     window.webkit.messageHandlers.norva.postMessage({ command: arguments[0], args: arguments[1] })
-       .then((value) => done({ ok: true, value }), (e) => done({ ok: false, value: String(e) }));`,
-    [command, args],
-  );
 }
 
 const refusal = (message: string) => ({
@@ -76,7 +64,11 @@ describe("the sync folder", () => {
     const answer = await invoke(app, "set_sync_folder", { path: folder });
     expect(answer).toEqual({
       ok: true,
-      value: { folder, machine: expect.stringMatching(/^[0-9a-f]{64}$/) as unknown },
+      value: {
+        folder,
+        machine: expect.stringMatching(/^[0-9a-f]{64}$/) as unknown,
+        hostName: expect.any(String) as unknown,
+      },
     });
     expect((await stat(join(folder, "norva"))).isDirectory()).toBe(true);
     const events = await countSyncEvents(app);
@@ -92,7 +84,11 @@ describe("the sync folder", () => {
     const off = await invoke(app, "set_sync_folder", { path: null });
     expect(off).toEqual({
       ok: true,
-      value: { folder: null, machine: (answer.value as { machine: string }).machine },
+      value: {
+        folder: null,
+        machine: (answer.value as { machine: string }).machine,
+        hostName: (answer.value as { hostName: string }).hostName,
+      },
     });
     expect(await invoke(app, "sync_list")).toEqual(refusal("Sync is off."));
   });

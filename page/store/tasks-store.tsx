@@ -223,9 +223,12 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
       const now = Date.now();
       clock.set(now);
       const seen = sync.read().tasks;
-      const running = seen.find((task) => task.id === id)?.isRunning === true;
+      const task = seen.find((candidate) => candidate.id === id);
       sync.apply(runningClick(seen, id, now));
-      recordIntent({ kind: running ? "stop" : "start", id, at: now });
+      // A completed task never starts: the click changed nothing, so nothing is told.
+      if (task !== undefined && (task.isRunning || !task.completed)) {
+        recordIntent({ kind: task.isRunning ? "stop" : "start", id, at: now });
+      }
     },
     [sync, clock],
   );

@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { recordIntent } from "../../store/intents";
+import { awayIntents } from "../../store/sync/journal";
+import type { Task } from "../../store/task";
 import { setAwayThreshold } from "../../host-commands";
 import {
   AWAY_EVENT,
@@ -73,16 +75,16 @@ function useAwayQuestion() {
       // applies the same answer again.
       const now = Date.now();
       let discardedMs: number | undefined;
+      let before: Task[] = [];
       changeTasks((list) => {
         const outcome = answerAway(list, open, now, choice);
+        if (discardedMs === undefined) before = list;
         discardedMs ??= outcome.discardedMs;
         return outcome.tasks;
       });
       if (discardedMs === 0) setNothingDiscarded(open);
-      else {
-        recordIntent({ kind: "discard", id: open.taskId, since: open.since, until: open.until });
-        if (choice === "discard-and-stop") recordIntent({ kind: "stop", id: open.taskId, at: now });
-      }
+      // Other devices take the same answer: the stretch cut, the run ended and begun again.
+      else for (const intent of awayIntents(before, open, now, choice)) recordIntent(intent);
     },
     [changeTasks],
   );

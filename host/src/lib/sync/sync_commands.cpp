@@ -127,9 +127,13 @@ CommandResult set_sync_folder(shell::Shell& shell, std::unique_ptr<shell::Folder
   if (remembered() != folder || !watch) {
     watch.reset();
     remember(folder);
+    // Both pages follow the folder: the main one merges it, the popup keeps what it has seen,
+    // so that a delete made there knows the other devices' latest changes.
     watch = shell.watch_folder((folder / "norva").string(), [&shell] {
-      if (auto* main = shell.window(config::main_window)) {
-        main->deliver_event(sync_changed_event, json::object());
+      for (auto label : {config::main_window, config::popup_window}) {
+        if (auto* window = shell.window(label)) {
+          window->deliver_event(sync_changed_event, json::object());
+        }
       }
     });
   }
