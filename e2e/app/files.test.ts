@@ -7,10 +7,12 @@ import { format, subDays } from "date-fns";
 import { describe, expect, it } from "vitest";
 import {
   bothPagesRendered,
+  clickButton,
   desktopForFile,
+  invoke,
+  type RunningApp,
   waitFor,
   windowByRole,
-  type RunningApp,
 } from "./harness";
 import { gdbusCall, menuEntries, startFakeWatcher } from "./tray-fixtures/tray-desktop";
 
@@ -37,18 +39,6 @@ async function launchWith(
   }
 }
 
-type Answer = { ok: true; value: Record<string, unknown> } | { ok: false; value: string };
-
-/** Sends a command through the real bridge, as the page does; resolves with its answer. */
-function invoke(app: RunningApp, command: string, args: Record<string, unknown> = {}) {
-  return app.driver!.executeAsync<Answer>(
-    `const done = arguments[arguments.length - 1];
-     window.webkit.messageHandlers.norva.postMessage({ command: arguments[0], args: arguments[1] })
-       .then((value) => done({ ok: true, value }), (e) => done({ ok: false, value: String(e) }));`,
-    [command, args],
-  );
-}
-
 const refusal = (message: string) => ({
   ok: false,
   value: expect.stringContaining(message) as unknown,
@@ -71,20 +61,6 @@ async function filesUnder(dir: string): Promise<string[]> {
 }
 
 const dayKey = (date: Date) => format(date, "yyyy-MM-dd");
-
-/** Clicks the first button in the page whose label (its text or aria-label) is `name`. */
-async function clickButton(app: RunningApp, name: string): Promise<void> {
-  await waitFor(`the "${name}" button`, () =>
-    app.driver!.execute<boolean>(
-      `const button = [...document.querySelectorAll("button")].find(
-         (b) => (b.getAttribute("aria-label") ?? b.textContent.trim()) === arguments[0]);
-       if (!button || button.disabled) return false;
-       button.click();
-       return true;`,
-      [name],
-    ),
-  );
-}
 
 /** The text of the page's element matching `selector` once it has some that `matches`. */
 function textOf(app: RunningApp, selector: string, matches = /./): Promise<string> {

@@ -556,3 +556,34 @@ export async function killEverything(): Promise<void> {
   started.clear();
   if (errors.length) throw new Error(errors.map((e) => e.message).join("\n"));
 }
+
+export type BridgeAnswer =
+  { ok: true; value: Record<string, unknown> } | { ok: false; value: string };
+
+/** Sends a command through the real bridge, as the page does; resolves with its answer. */
+export function invoke(
+  app: RunningApp,
+  command: string,
+  args: Record<string, unknown> = {},
+): Promise<BridgeAnswer> {
+  return app.driver!.executeAsync<BridgeAnswer>(
+    `const done = arguments[arguments.length - 1];
+     window.webkit.messageHandlers.norva.postMessage({ command: arguments[0], args: arguments[1] })
+       .then((value) => done({ ok: true, value }), (e) => done({ ok: false, value: String(e) }));`,
+    [command, args],
+  );
+}
+
+/** Clicks the first button in the page whose label (its aria-label or text) is `name`. */
+export function clickButton(app: RunningApp, name: string): Promise<boolean> {
+  return waitFor(`the "${name}" button`, () =>
+    app.driver!.execute<boolean>(
+      `const button = [...document.querySelectorAll("button")].find(
+         (b) => (b.getAttribute("aria-label") ?? b.textContent.trim()) === arguments[0]);
+       if (!button || button.disabled) return false;
+       button.click();
+       return true;`,
+      [name],
+    ),
+  );
+}

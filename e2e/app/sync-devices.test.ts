@@ -7,12 +7,13 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
   bothPagesRendered,
+  clickButton,
+  type Desktop,
   killEverything,
+  type RunningApp,
   startApp,
   startDesktop,
   waitFor,
-  type Desktop,
-  type RunningApp,
 } from "./harness";
 
 let desktops: Desktop[] = [];
@@ -39,20 +40,6 @@ async function machine(desktop: Desktop): Promise<RunningApp> {
   running.push(app);
   await bothPagesRendered(app);
   return app;
-}
-
-/** Clicks the first button whose label (its aria-label or text) is `name`, once it is there. */
-function clickButton(app: RunningApp, name: string): Promise<boolean> {
-  return waitFor(`the "${name}" button`, () =>
-    app.driver!.execute<boolean>(
-      `const button = [...document.querySelectorAll("button")].find(
-         (b) => (b.getAttribute("aria-label") ?? b.textContent.trim()) === arguments[0]);
-       if (!button || button.disabled) return false;
-       button.click();
-       return true;`,
-      [name],
-    ),
-  );
 }
 
 /** Turns sync on from Settings, as the user does. */
