@@ -195,6 +195,18 @@ describe("sync engine", () => {
     expect(a.names()).toEqual(["Before the copy", "After"]);
   });
 
+  it("keeps the list of a device whose sync state is new, even when not told it was turned on", async () => {
+    const shared = createMemoryFolder();
+    const mine = makeTask({ id: "m", name: "Mine", date: DAY });
+    const a = machineOn(shared, "laptop", { list: [mine] });
+    await a.engine.start({ turnedOn: false });
+    expect(a.names()).toEqual(["Mine"]);
+    // And the other machine receives it.
+    const b = machineOn(shared, "desktop");
+    await b.engine.start({ turnedOn: true });
+    expect(b.names()).toEqual(["Mine"]);
+  });
+
   it("merges the lists of two machines when sync is turned on on both", async () => {
     const shared = createMemoryFolder();
     const run = { start: T0 - 7_200_000, end: T0 - 3_600_000 };

@@ -631,7 +631,10 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
     await readFolder();
     catchUp();
     started = true;
-    if (turnedOn) {
+    // A device that has recorded nothing yet (its sync state is new: lost, or never kept) has
+    // its list as its first changes, as when sync is turned on: merging an empty journal must
+    // never empty the list.
+    if (turnedOn || state.lastSeq === 0) {
       record(tasksIntent(readList(), now()).intent);
     } else if (folderProblem === null && !ownChangesPresent()) {
       // The folder lost what this device wrote (reset, or another folder): write the list in again.
