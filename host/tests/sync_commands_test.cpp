@@ -392,15 +392,15 @@ TEST_F(SyncCommands, SettingTheFolderMakesNorvaInItAndWatchesIt) {
   ASSERT_EQ(shell.watches.size(), 1u);
   EXPECT_EQ(shell.watches[0]->folder, (folder / "norva").string());
 
-  // Each change is told to the main window's page only.
+  // Each change is told to both windows' pages: the main one merges, the popup keeps up.
   shell.watches[0]->changed();
   shell.watches[0]->changed();
-  auto& main = static_cast<fakes::FakeWindow&>(*shell.window("main"));
-  auto& popup = static_cast<fakes::FakeWindow&>(*shell.window("popup"));
-  ASSERT_EQ(main.events.size(), 2u);
-  EXPECT_EQ(main.events[0].first, "norva:sync-changed");
-  EXPECT_EQ(main.events[0].second, json::object());
-  EXPECT_TRUE(popup.events.empty());
+  for (const char* label : {"main", "popup"}) {
+    auto& window = static_cast<fakes::FakeWindow&>(*shell.window(label));
+    ASSERT_EQ(window.events.size(), 2u) << label;
+    EXPECT_EQ(window.events[0].first, "norva:sync-changed") << label;
+    EXPECT_EQ(window.events[0].second, json::object()) << label;
+  }
 
   // The other window setting the same folder keeps the one watch.
   EXPECT_EQ(turn_on(folder)["folder"], folder.string());
