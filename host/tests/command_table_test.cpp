@@ -149,7 +149,7 @@ TEST_F(BadArguments, AreRefusedInOneShapeBeforeAnythingIsDone) {
 TEST(CheckArgs, GivesTheDeclaredKeysCheckedAndPassesOverTheRest) {
   static constexpr std::int64_t sizes[] = {1, 2};
   static constexpr std::string_view colours[] = {"red", "blue"};
-  static constexpr ArgSpec spec[] = {
+  static constexpr ArgSpec declared[] = {
       {.key = "size", .type = ArgType::Integer, .integers = sizes},
       {.key = "count", .type = ArgType::Integer, .required = false},
       {.key = "colour", .required = false, .choices = colours},
@@ -157,7 +157,7 @@ TEST(CheckArgs, GivesTheDeclaredKeysCheckedAndPassesOverTheRest) {
       {.key = "tags", .type = ArgType::StringList, .required = false},
   };
   const auto refusal = [&](const json& args) -> std::string {
-    auto checked = check_args("paint", spec, args);
+    auto checked = check_args("paint", declared, args);
     if (auto* refused = std::get_if<shell::CommandError>(&checked)) return refused->message;
     return "";
   };
@@ -191,7 +191,7 @@ TEST(CheckArgs, GivesTheDeclaredKeysCheckedAndPassesOverTheRest) {
   };
   for (const auto& c : cases) EXPECT_EQ(refusal(c.args), c.refusal) << c.args.dump();
 
-  auto checked = check_args("paint", spec, {{"size", 2}, {"note", "ab"}, {"other", 1}});
+  auto checked = check_args("paint", declared, {{"size", 2}, {"note", "ab"}, {"other", 1}});
   auto& args = std::get<Args>(checked);
   EXPECT_EQ(args.integer("size"), 2);
   EXPECT_EQ(args.take_text("note"), "ab");

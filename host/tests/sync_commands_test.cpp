@@ -618,15 +618,15 @@ TEST_F(SyncCommands, ChoosesTheFolderWithTheDesktopsFolderChooser) {
 }
 
 TEST(CheckArgs, ANullableKeyTakesNullOrItsType) {
-  static constexpr ArgSpec spec[] = {{.key = "path", .nullable = true}};
-  auto checked = check_args("point", spec, {{"path", nullptr}});
+  static constexpr ArgSpec declared[] = {{.key = "path", .nullable = true}};
+  auto checked = check_args("point", declared, {{"path", nullptr}});
   ASSERT_TRUE(std::holds_alternative<Args>(checked));
   EXPECT_TRUE(std::get<Args>(checked).is_null("path"));
-  checked = check_args("point", spec, {{"path", "/x"}});
+  checked = check_args("point", declared, {{"path", "/x"}});
   ASSERT_TRUE(std::holds_alternative<Args>(checked));
   EXPECT_FALSE(std::get<Args>(checked).is_null("path"));
   EXPECT_EQ(std::get<Args>(checked).text("path"), "/x");
-  checked = check_args("point", spec, {{"path", false}});
+  checked = check_args("point", declared, {{"path", false}});
   ASSERT_TRUE(std::holds_alternative<CommandError>(checked));
   EXPECT_EQ(std::get<CommandError>(checked).message,
             "invalid args `path` for command `point`: expected a string or null");

@@ -11,34 +11,34 @@ namespace {
 
 using nlohmann::json;
 
-// What `spec` expects besides null, as the refusal says it.
-std::string expected_value(const ArgSpec& spec) {
-  switch (spec.type) {
+// What `declared` expects besides null, as the refusal says it.
+std::string expected_value(const ArgSpec& declared) {
+  switch (declared.type) {
     case ArgType::Boolean:
       return "expected a boolean";
     case ArgType::StringList:
       return "expected a list of strings";
     case ArgType::Integer: {
-      if (spec.integers.empty()) return "expected an integer";
+      if (declared.integers.empty()) return "expected an integer";
       std::string text = "expected one of ";
-      for (std::size_t i = 0; i < spec.integers.size(); ++i) {
+      for (std::size_t i = 0; i < declared.integers.size(); ++i) {
         if (i > 0) text += ", ";
-        text += std::to_string(spec.integers[i]);
+        text += std::to_string(declared.integers[i]);
       }
       return text;
     }
     case ArgType::String:
       break;
   }
-  if (!spec.choices.empty()) {
+  if (!declared.choices.empty()) {
     std::string text = "expected ";
-    for (std::size_t i = 0; i < spec.choices.size(); ++i) {
-      if (i > 0) text += i + 1 == spec.choices.size() ? " or " : ", ";
-      text.append("\"").append(spec.choices[i]).append("\"");
+    for (std::size_t i = 0; i < declared.choices.size(); ++i) {
+      if (i > 0) text += i + 1 == declared.choices.size() ? " or " : ", ";
+      text.append("\"").append(declared.choices[i]).append("\"");
     }
     return text;
   }
-  switch (spec.form) {
+  switch (declared.form) {
     case TextForm::Colour:
       return "expected a colour \"#rrggbb\"";
     case TextForm::Day:
@@ -53,9 +53,9 @@ std::string expected_value(const ArgSpec& spec) {
   return "expected a string";
 }
 
-// What `spec` expects, as the refusal says it.
-std::string expected(const ArgSpec& spec) {
-  return spec.nullable ? expected_value(spec) + " or null" : expected_value(spec);
+// What `declared` expects, as the refusal says it.
+std::string expected(const ArgSpec& declared) {
+  return declared.nullable ? expected_value(declared) + " or null" : expected_value(declared);
 }
 
 bool has_form(TextForm form, const std::string& text) {
@@ -74,45 +74,46 @@ bool has_form(TextForm form, const std::string& text) {
   return false;
 }
 
-// Why `value` is not what `spec` takes; nullopt when it is.
-std::optional<std::string> problem(const ArgSpec& spec, const json& value) {
-  if (spec.nullable && value.is_null()) return std::nullopt;
-  switch (spec.type) {
+// Why `value` is not what `declared` takes; nullopt when it is.
+std::optional<std::string> problem(const ArgSpec& declared, const json& value) {
+  if (declared.nullable && value.is_null()) return std::nullopt;
+  switch (declared.type) {
     case ArgType::Boolean:
-      if (!value.is_boolean()) return expected(spec);
+      if (!value.is_boolean()) return expected(declared);
       return std::nullopt;
     case ArgType::StringList:
       if (!value.is_array() ||
           !std::all_of(value.begin(), value.end(), [](const json& v) { return v.is_string(); })) {
-        return expected(spec);
+        return expected(declared);
       }
       return std::nullopt;
     case ArgType::Integer: {
       // An unsigned number past the signed range is out of every bound.
       if (!value.is_number_integer() ||
           (value.is_number_unsigned() && value.get<std::uint64_t>() > INT64_MAX)) {
-        return expected(spec);
+        return expected(declared);
       }
       const auto number = value.get<std::int64_t>();
-      if (!spec.integers.empty() &&
-          std::find(spec.integers.begin(), spec.integers.end(), number) == spec.integers.end()) {
-        return expected(spec);
+      if (!declared.integers.empty() &&
+          std::find(declared.integers.begin(), declared.integers.end(), number) ==
+              declared.integers.end()) {
+        return expected(declared);
       }
       return std::nullopt;
     }
     case ArgType::String:
       break;
   }
-  if (!value.is_string()) return expected(spec);
+  if (!value.is_string()) return expected(declared);
   const auto& text = value.get_ref<const std::string&>();
-  if (spec.max_bytes > 0 && text.size() > spec.max_bytes) {
-    return "longer than " + std::to_string(spec.max_bytes) + " bytes";
+  if (declared.max_bytes > 0 && text.size() > declared.max_bytes) {
+    return "longer than " + std::to_string(declared.max_bytes) + " bytes";
   }
-  if (!spec.choices.empty() &&
-      std::find(spec.choices.begin(), spec.choices.end(), text) == spec.choices.end()) {
-    return expected(spec);
+  if (!declared.choices.empty() &&
+      std::find(declared.choices.begin(), declared.choices.end(), text) == declared.choices.end()) {
+    return expected(declared);
   }
-  if (!has_form(spec.form, text)) return expected(spec);
+  if (!has_form(declared.form, text)) return expected(declared);
   return std::nullopt;
 }
 
@@ -141,9 +142,9 @@ std::vector<std::string> Args::texts(std::string_view key) const {
 }
 
 std::variant<Args, shell::CommandError> check_args(std::string_view command,
-                                                   std::span<const ArgSpec> spec, json args) {
+                                                   std::span<const ArgSpec> declared, json args) {
   json checked = json::object();
-  for (const auto& arg : spec) {
+  for (const auto& arg : declared) {
     const auto refuse = [&](std::string_view why) {
       return shell::CommandError{"invalid args `" + std::string(arg.key) + "` for command `" +
                                  std::string(command) + "`: " + std::string(why)};

@@ -62,10 +62,10 @@ class Args {
   nlohmann::json values_ = nlohmann::json::object();
 };
 
-// `args` (the call's argument object) checked against `spec`; keys it does not declare are
+// `args` (the call's argument object) checked against `declared`; keys it does not declare are
 // passed over. Taken by value so a large text moves rather than copies.
 std::variant<Args, shell::CommandError> check_args(std::string_view command,
-                                                   std::span<const ArgSpec> spec,
+                                                   std::span<const ArgSpec> declared,
                                                    nlohmann::json args);
 
 }  // namespace norva

@@ -205,8 +205,9 @@ constexpr CommandSpec table[] = {
 std::span<const CommandSpec> command_table() { return table; }
 
 const CommandSpec* find_command(std::string_view name) {
-  const auto* found = std::find_if(std::begin(table), std::end(table),
-                                   [&](const CommandSpec& spec) { return spec.name == name; });
+  const auto* found =
+      std::find_if(std::begin(table), std::end(table),
+                   [&](const CommandSpec& declared) { return declared.name == name; });
   return found == std::end(table) ? nullptr : found;
 }
 
