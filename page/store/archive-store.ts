@@ -41,10 +41,18 @@ export interface ArchiveStore {
     now: number,
     afterDays: ArchiveAfterDays,
   ) => Promise<number>;
+  /**
+   * Writes `tasks` into the archive (replacing any with the same id), as tasks of archived days
+   * that came from another device. Rejects, changing nothing, when the archive cannot be read
+   * whole or written; the failure is kept in the state too.
+   */
+  keep: (tasks: readonly Task[]) => Promise<void>;
 }
 
 export const ARCHIVE_UNREADABLE =
   "The archive of older days could not be read whole, so no more days were moved into it.";
+
+class UnreadableArchive extends Error {}
 
 export function createArchiveStore(file: ArchiveFile): ArchiveStore {
   let state: ArchiveState = { tasks: null, failure: null };
@@ -60,6 +68,30 @@ export function createArchiveStore(file: ArchiveFile): ArchiveStore {
 
   /** The archive's text, read once per store unless a move wrote it since. */
   const readText = () => (loading ??= file.read());
+  const fail = (error: unknown) => {
+    loading = null;
+    set({ failure: describe(error) });
+  };
+
+  /** The archive's tasks, refusing (with the failure kept) when the file holds any it cannot read. */
+  async function readWhole(): Promise<Task[]> {
+    const text = await readText();
+    const archive = parseArchive(text);
+    // Entries the loader cannot read would be dropped by writing the archive back.
+    if (text !== null && serializeTasks(archive) !== text) {
+      set({ tasks: archive, failure: ARCHIVE_UNREADABLE });
+      throw new UnreadableArchive(ARCHIVE_UNREADABLE);
+    }
+    return archive;
+  }
+
+  async function writeWith(archive: Task[], tasks: readonly Task[]) {
+    const merged = mergeIntoArchive(archive, tasks);
+    const mergedText = serializeTasks(merged);
+    await file.write(mergedText);
+    loading = Promise.resolve(mergedText);
+    set({ tasks: merged, failure: null });
+  }
 
   return {
     read: () => state,
@@ -82,29 +114,27 @@ export function createArchiveStore(file: ArchiveFile): ArchiveStore {
       if (tasksToArchive(list(), cutoff).length === 0) return 0;
       moving = true;
       try {
-        const text = await readText();
-        const archive = parseArchive(text);
-        // Entries the loader cannot read would be dropped by writing the archive back.
-        if (text !== null && serializeTasks(archive) !== text) {
-          set({ tasks: archive, failure: ARCHIVE_UNREADABLE });
-          return 0;
-        }
+        const archive = await readWhole();
         // Read the list again after the wait: the other window may have changed it.
         const moved = tasksToArchive(list(), cutoff);
         if (moved.length === 0) return 0;
-        const merged = mergeIntoArchive(archive, moved);
-        const mergedText = serializeTasks(merged);
-        await file.write(mergedText);
-        loading = Promise.resolve(mergedText);
+        await writeWith(archive, moved);
         apply((current) => withoutArchived(current, moved));
-        set({ tasks: merged, failure: null });
         return moved.length;
       } catch (error) {
-        loading = null;
-        set({ failure: describe(error) });
+        if (!(error instanceof UnreadableArchive)) fail(error);
         return 0;
       } finally {
         moving = false;
+      }
+    },
+    async keep(tasks) {
+      if (tasks.length === 0) return;
+      try {
+        await writeWith(await readWhole(), tasks);
+      } catch (error) {
+        if (!(error instanceof UnreadableArchive)) fail(error);
+        throw error;
       }
     },
   };

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { archiveCutoff, mergeIntoArchive, withArchive, withoutArchived } from "./archive";
-import { createArchiveStore, ARCHIVE_UNREADABLE, type ArchiveFile } from "./archive-store";
+import { createArchiveStore, ARCHIVE_UNREADABLE } from "./archive-store";
+import { memoryFile } from "./test-archive-file";
 import { createListSync } from "./list-sync";
 import { parseStoredTasks, serializeTasks, TASKS_KEY } from "./persistence";
 import { MemoryStorage } from "./test-storage";
@@ -50,29 +51,6 @@ describe("archive merging", () => {
     expect(withArchive([a, b], [listed])).toEqual([b, listed]);
   });
 });
-
-/** An archive file in memory that can be made to fail. */
-interface MemoryFile extends ArchiveFile {
-  text: string | null;
-  failWrite: boolean;
-  writes: number;
-}
-
-function memoryFile(initial: string | null = null): MemoryFile {
-  const file: MemoryFile = {
-    text: initial,
-    failWrite: false,
-    writes: 0,
-    read: () => Promise.resolve(file.text),
-    write: (text: string) => {
-      file.writes++;
-      if (file.failWrite) return Promise.reject(new Error("No space left on device"));
-      file.text = text;
-      return Promise.resolve();
-    },
-  };
-  return file;
-}
 
 const idsIn = (text: string | null) => parseStoredTasks(text ?? "[]").map((t) => t.id);
 

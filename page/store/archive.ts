@@ -69,3 +69,28 @@ export function withArchive(archive: readonly Task[], list: readonly Task[]): Ta
   const listed = new Set(list.map((task) => task.id));
   return [...archive.filter((task) => !listed.has(task.id)), ...list];
 }
+
+/**
+ * Where a list that came in whole (the merge of every device's changes) goes: the days before
+ * `cutoff` belong in the archive, the rest in the list. `list` is the incoming list without the
+ * archived tasks the archive already holds as they are; `toArchive` are the older ones it does
+ * not (new, or changed elsewhere), to be written to the archive before they leave the list. A
+ * running task stays in the list whatever its day, as the archive pass leaves it.
+ */
+export function splitAtArchive(
+  incoming: readonly Task[],
+  archive: readonly Task[],
+  cutoff: DateKey,
+): { list: Task[]; toArchive: Task[] } {
+  const archived = new Map(archive.map((task) => [task.id, serializeTasks([task])]));
+  const list: Task[] = [];
+  const toArchive: Task[] = [];
+  for (const task of incoming) {
+    if (task.date >= cutoff || task.isRunning) list.push(task);
+    else if (archived.get(task.id) !== serializeTasks([task])) {
+      list.push(task);
+      toArchive.push(task);
+    }
+  }
+  return { list, toArchive };
+}

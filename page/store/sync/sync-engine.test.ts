@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import fc from "fast-check";
 import type { Task } from "../task";
+import { serializeTasks } from "../persistence";
 import { MemoryStorage } from "../test-storage";
 import { makeTask } from "../test-tasks";
 import { createSyncEngine, SYNC_STATE_KEY, type SyncEngineOptions } from "./sync-engine";
@@ -29,9 +30,10 @@ function machineOn(
     machine: `${name}-machine`,
     deviceName: name,
     newId: () => `${name}-${++ids}`,
-    apply: (change) => {
+    apply: (merged) => {
+      if (serializeTasks(merged) === serializeTasks(list)) return;
       applied++;
-      list = change(list);
+      list = merged;
     },
     readList: () => list,
     ...extra,
@@ -80,6 +82,33 @@ describe("sync engine", () => {
       { id: "laptop-1", name: "laptop", lastChangeAt: T0, thisDevice: false },
     ]);
     expect(problemsOf(b)).toEqual([]);
+  });
+
+  it("forgets a device from the list of devices while what it did stays merged, until it changes something again", async () => {
+    const shared = createMemoryFolder();
+    const a = machineOn(shared, "laptop");
+    const b = machineOn(shared, "desktop");
+    await a.engine.start({ turnedOn: true });
+    await b.engine.start({ turnedOn: true });
+    await a.act({ kind: "add", id: "x", name: "From the laptop", date: DAY });
+    await a.act({ kind: "delete", id: "x", at: T0 });
+    await a.act({ kind: "add", id: "y", name: "Kept", date: DAY });
+    await b.engine.onFolderChanged();
+    const shown = (machine: typeof b) => machine.engine.status().devices.map((d) => d.name);
+
+    b.engine.forget("laptop-1");
+    expect(shown(b)).toEqual(["desktop"]);
+    // A later start on this machine (the other window, or tomorrow) keeps both.
+    const again = machineOn(shared, "desktop", { storage: b.storage, list: b.list() });
+    await again.engine.start({ turnedOn: false });
+    expect(again.names()).toEqual(["Kept"]);
+    expect(shown(again)).toEqual(["desktop"]);
+
+    a.clock.now += 60_000;
+    await a.act({ kind: "rename", id: "y", name: "Back again" });
+    await again.engine.onFolderChanged();
+    expect(again.names()).toEqual(["Back again"]);
+    expect(shown(again)).toEqual(["desktop", "laptop"]);
   });
 
   it("reads only what was appended since, however little the host reads at once", async () => {

@@ -1,5 +1,4 @@
 import type { Task } from "../task";
-import { serializeTasks } from "../persistence";
 import { createHlc, type Hlc, type Stamp } from "./hlc";
 import { createJournal, tasksIntent, type Intent, type Journal } from "./journal";
 import type { MergeResult, SyncNotice } from "./merge";
@@ -75,8 +74,11 @@ export interface SyncEngineOptions {
   /** The host's value for this machine: a device folder of our id with another is a copy. */
   machine: string;
   deviceName: string;
-  /** Hands the store a change of its list, applied by its read-apply-write. */
-  apply: (change: (list: Task[]) => Task[]) => void;
+  /**
+   * Hands the store the merged list of every device, archived days included, to take in by its
+   * read-apply-write (which leaves its list alone when that is what it holds already).
+   */
+  apply: (merged: Task[]) => void;
   /** The list as the store holds it (archived days included), for turning sync on. */
   readList: () => Task[];
   newId?: () => string;
@@ -100,11 +102,19 @@ export interface SyncEngine {
   /** Writes changes not yet written (after a failure: "Try again"). */
   flush: () => Promise<void>;
   setDeviceName: (name: string) => Promise<void>;
+  /**
+   * Leaves another device out of the list of devices. What it did stays merged: its files are
+   * still read (a change it made may be all that keeps a deleted task deleted). It shows again
+   * if it makes a change after this.
+   */
+  forget: (deviceId: string) => void;
   status: () => SyncStatus;
   subscribe: (listener: () => void) => () => void;
 }
 
 export const SYNC_STATE_KEY = "norva-sync-device";
+/** Devices left out of the list: their id and the stamp of their last change then. */
+export const SYNC_FORGOTTEN_KEY = "norva-sync-forgotten";
 /** A journal segment past this size is closed and the next one begun. */
 export const SEGMENT_BYTES = 1024 * 1024;
 /** Once this device's segments hold this much, they are folded into a snapshot. */
@@ -550,8 +560,7 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
     recordedSinceApply = false;
     const result = journal.merge(now());
     lastResult = result;
-    const text = serializeTasks(result.tasks);
-    apply((list) => (serializeTasks(list) === text ? list : result.tasks));
+    apply(result.tasks);
   }
 
   /** Whether every change this device wrote before is in the folder (it may have been reset). */
@@ -658,6 +667,44 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
     notify();
   }
 
+  function readForgotten(): Record<string, number> {
+    try {
+      const value = parseJsonRefusingPrototypeKeys(storage.getItem(SYNC_FORGOTTEN_KEY) ?? "{}");
+      if (typeof value !== "object" || value === null || Array.isArray(value)) return {};
+      const forgotten: Record<string, number> = {};
+      for (const [id, at] of Object.entries(value)) {
+        if (typeof at === "number" && Number.isFinite(at)) forgotten[id] = at;
+      }
+      return forgotten;
+    } catch {
+      return {};
+    }
+  }
+
+  function forget(deviceId: string) {
+    if (deviceId === self()) return;
+    const device = devices().find((d) => d.id === deviceId);
+    if (device === undefined) return;
+    const forgotten = { ...readForgotten(), [deviceId]: device.lastChangeAt ?? 0 };
+    try {
+      storage.setItem(SYNC_FORGOTTEN_KEY, JSON.stringify(forgotten));
+    } catch (error) {
+      writeProblem = {
+        kind: "write",
+        message: `the device could not be forgotten: ${describe(error)}`,
+      };
+    }
+    notify();
+  }
+
+  /** The devices shown: every one read, but those forgotten that made no change since. */
+  function shownDevices(): SyncDevice[] {
+    const forgotten = readForgotten();
+    return devices().filter(
+      (d) => !Object.hasOwn(forgotten, d.id) || (d.lastChangeAt ?? 0) > forgotten[d.id]!,
+    );
+  }
+
   let devicesCache: { count: number; devices: SyncDevice[] } | null = null;
   function devices(): SyncDevice[] {
     const ops = journal.ops();
@@ -685,10 +732,11 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
     onFolderChanged,
     flush,
     setDeviceName,
+    forget,
     status: () => ({
       deviceId: self(),
       deviceName,
-      devices: devices(),
+      devices: shownDevices(),
       problems: [
         ...(folderProblem ? [folderProblem] : []),
         ...(writeProblem ? [writeProblem] : []),

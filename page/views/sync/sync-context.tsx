@@ -18,7 +18,10 @@ import {
 } from "../../host-commands";
 import { setIntentSink } from "../../store/intents";
 import { createSyncEngine, type SyncEngine, type SyncStatus } from "../../store/sync/sync-engine";
+import { useSettings } from "../../store/settings";
 import { useTaskList } from "../../store/tasks-store";
+import { archiveStore } from "../archive/archive-keeping";
+import { listWithArchive, mergedIntoStore } from "./merged-into-store";
 
 /** The folder the user chose for sync, kept with the page's storage; absent: sync is off. */
 export const SYNC_FOLDER_KEY = "norva-sync-folder";
@@ -57,10 +60,13 @@ const SyncContext = createContext<Sync | null>(null);
  */
 export function SyncProvider({ writer, children }: { writer: boolean; children?: ReactNode }) {
   const { tasks, changeTasks } = useTaskList();
+  const { archiveAfterDays } = useSettings();
   const latest = useRef(tasks);
+  const afterDays = useRef(archiveAfterDays);
   useEffect(() => {
     latest.current = tasks;
-  }, [tasks]);
+    afterDays.current = archiveAfterDays;
+  }, [tasks, archiveAfterDays]);
   const [folder, setFolder] = useState<string | null>(() => read(SYNC_FOLDER_KEY));
   const [engine, setEngine] = useState<SyncEngine | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
@@ -81,8 +87,10 @@ export function SyncProvider({ writer, children }: { writer: boolean; children?:
     let started: SyncEngine | null = null;
     const onChanged = () => void started?.onFolderChanged();
     setIntentSink(null);
-    setSyncFolder(folder).then(
-      ({ machine, hostName }) => {
+    const archive = archiveStore();
+    // The archive is read first: archived days are synced with the rest and stay archived.
+    Promise.all([setSyncFolder(folder), archive?.load()]).then(
+      ([{ machine, hostName }]) => {
         if (!live) return;
         started = createSyncEngine({
           folder: hostSyncFolder,
@@ -90,8 +98,14 @@ export function SyncProvider({ writer, children }: { writer: boolean; children?:
           now: Date.now,
           machine,
           deviceName: read(SYNC_NAME_KEY) ?? hostName,
-          apply: changeTasks,
-          readList: () => latest.current,
+          apply: mergedIntoStore({
+            writer,
+            archive,
+            archiveAfterDays: () => afterDays.current,
+            changeTasks,
+            now: Date.now,
+          }),
+          readList: () => listWithArchive(archive, latest.current),
           writer,
         });
         setIntentSink(started.record);

@@ -3,9 +3,8 @@ import { useId, useState } from "react";
 import { errorMessage } from "../../error-message";
 import { describeSyncNotice, describeSyncProblem } from "../../store/sync/sync-messages";
 import { Button } from "../../widgets/button";
+import { DeviceRow } from "./device-row";
 import { useSync, useSyncStatus } from "./sync-context";
-
-const lastChange = new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeStyle: "short" });
 
 /**
  * Settings › Sync: the folder a folder-sync engine copies between the user's computers (off
@@ -67,19 +66,11 @@ export function SyncSection() {
           </div>
           <ul aria-label="Devices" data-slot="sync-devices" className="flex flex-col gap-1">
             {status.devices.map((device) => (
-              <li key={device.id} className="flex justify-between gap-2">
-                <span>
-                  {device.name}
-                  {device.thisDevice && (
-                    <span className="text-muted-foreground"> · this device</span>
-                  )}
-                </span>
-                <span className="text-xs text-muted-foreground">
-                  {device.lastChangeAt === null
-                    ? "no changes yet"
-                    : `last change ${lastChange.format(device.lastChangeAt)}`}
-                </span>
-              </li>
+              <DeviceRow
+                key={device.id}
+                device={device}
+                onForget={() => sync.engine?.forget(device.id)}
+              />
             ))}
           </ul>
           {status.notices.map((notice, index) => (
