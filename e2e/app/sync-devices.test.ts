@@ -1,20 +1,26 @@
 // Two Norva instances, each on a desktop and home of its own (two machines), sharing a sync
 // folder directly: what the user does on one appears on the other, both windows follow, and
 // timers on both are settled to one.
-import { mkdtemp, readdir, rm } from "node:fs/promises";
+import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
+import { format, subDays } from "date-fns";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
-  bothPagesRendered,
   clickButton,
   type Desktop,
   killEverything,
   type RunningApp,
-  startApp,
   startDesktop,
   waitFor,
 } from "./harness";
+import {
+  addTask,
+  machine as startMachine,
+  runningNames,
+  storedNames,
+  turnSyncOn as turnOn,
+} from "./sync-machines";
 
 let desktops: Desktop[] = [];
 let shared = "";
@@ -24,6 +30,13 @@ beforeAll(async () => {
   desktops = [await startDesktop(), await startDesktop()];
   shared = await mkdtemp(join(tmpdir(), "norva-shared-"));
 });
+async function machine(desktop: Desktop): Promise<RunningApp> {
+  const app = await startMachine(desktop, shared);
+  running.push(app);
+  return app;
+}
+const turnSyncOn = (app: RunningApp) => turnOn(app, shared);
+
 afterAll(async () => {
   for (const app of running) await app.stop();
   for (const desktop of desktops) await desktop.close();
@@ -31,51 +44,38 @@ afterAll(async () => {
   await killEverything();
 });
 
-/** Starts Norva on `desktop` with the test chooser answering the shared folder. */
-async function machine(desktop: Desktop): Promise<RunningApp> {
-  const app = await startApp(desktop, {
-    automation: true,
-    env: { NORVA_TEST_FOLDER_PATH: shared },
-  });
-  running.push(app);
-  await bothPagesRendered(app);
-  return app;
-}
-
-/** Turns sync on from Settings, as the user does. */
-async function turnSyncOn(app: RunningApp): Promise<void> {
-  await clickButton(app, "Settings");
-  await clickButton(app, "Choose…");
-  await waitFor("sync to be on", () =>
-    app.driver!.execute<boolean>(
-      `return document.querySelector('[data-slot="sync-folder"]')?.textContent === arguments[0]
-         && !!document.querySelector('[data-slot="sync-devices"]');`,
-      [shared],
-    ),
-  );
-  await clickButton(app, "Close");
-}
-
-/** Adds a task for today through the add form. */
-function addTask(app: RunningApp, name: string): Promise<unknown> {
-  return app.driver!.execute(
-    `const input = document.querySelector('input[aria-label="Task name"]');
-     const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-     set.call(input, arguments[0]);
-     input.dispatchEvent(new Event("input", { bubbles: true }));
-     input.form.requestSubmit();`,
-    [name],
-  );
-}
-
-const storedNames = (app: RunningApp) =>
-  app.driver!.execute<string[]>(
-    `return JSON.parse(localStorage.getItem("norva-tasks") ?? "[]").map((t) => t.name);`,
-  );
+const dayKey = (date: Date) => format(date, "yyyy-MM-dd");
+const archiveOf = (desktop: Desktop) => join(desktop.env.XDG_DATA_HOME!, "norva", "archive.json");
+const archivedIds = async (desktop: Desktop) =>
+  (
+    JSON.parse(await readFile(archiveOf(desktop), "utf8").catch(() => "[]")) as { id: string }[]
+  ).map((task) => task.id);
 
 describe("two machines sharing a folder", () => {
+  let a: RunningApp;
+  let b: RunningApp;
+
   it("sends a task added on one to the other, and each writes only files of its own", async () => {
-    const [a, b] = [await machine(desktops[0]!), await machine(desktops[1]!)];
+    // A has archived older days: they reach B's archive, never its list.
+    await mkdir(join(desktops[0]!.env.XDG_DATA_HOME!, "norva"), { recursive: true, mode: 0o700 });
+    const oldDay = dayKey(subDays(new Date(), 800));
+    await writeFile(
+      archiveOf(desktops[0]!),
+      JSON.stringify([
+        {
+          id: "archived-on-a",
+          name: "Archived on A",
+          date: oldDay,
+          completed: true,
+          totalFocusTime: 3600,
+          isRunning: false,
+          startedAt: null,
+          focusIntervals: [],
+        },
+      ]),
+      { mode: 0o600 },
+    );
+    [a, b] = [await machine(desktops[0]!), await machine(desktops[1]!)];
     await turnSyncOn(a);
     await turnSyncOn(b);
     // Both lists (each machine's sample tasks) are merged on both.
@@ -90,6 +90,11 @@ describe("two machines sharing a folder", () => {
     await addTask(b, "Written on B");
     await waitFor("B's task on A", async () => (await storedNames(a)).includes("Written on B"));
     expect((await storedNames(a)).sort()).toEqual((await storedNames(b)).sort());
+    await waitFor("A's archived day in B's archive", async () =>
+      (await archivedIds(desktops[1]!)).includes("archived-on-a"),
+    );
+    expect(await storedNames(b)).not.toContain("Archived on A");
+    expect(await storedNames(a)).not.toContain("Archived on A");
 
     // One folder per device, never a file written by both.
     const devices = await readdir(join(shared, "norva"));
@@ -106,10 +111,29 @@ describe("two machines sharing a folder", () => {
       );
     }
   });
-});
 
-const runningNames = (app: RunningApp) =>
-  app.driver!.execute<string[]>(
-    `return JSON.parse(localStorage.getItem("norva-tasks") ?? "[]")
-       .filter((t) => t.isRunning).map((t) => t.name);`,
-  );
+  it("skips a hostile file dropped into the folder, naming it, and changes nothing", async () => {
+    const before = await storedNames(a);
+    const at = `[${Date.now()},0]`;
+    const intruder = join(shared, "norva", "intruder");
+    await mkdir(intruder);
+    await writeFile(
+      join(intruder, "journal-1.jsonl"),
+      [
+        `{"n":1,"t":${at},"op":"add","id":"p","name":"P","date":"2026-01-01","__proto__":{"x":1}}`,
+        `{"n":2,"t":${at},"op":"add","id":"big","name":"${"n".repeat(10_000_000)}","date":"2026-01-01"}`,
+        `{"n":3,"t":${at},"op":"clear","seen":{"constructor":9}}`,
+        "",
+      ].join("\n"),
+    );
+    await clickButton(a, "Settings");
+    await waitFor("the skipped lines named in Settings", () =>
+      a.driver!.execute<boolean>(
+        `return [...document.querySelectorAll('[data-slot="sync-section"] [role="alert"]')]
+           .some((p) => p.textContent.includes("intruder/journal-1.jsonl"));`,
+      ),
+    );
+    await clickButton(a, "Close");
+    expect(await storedNames(a)).toEqual(before);
+  });
+});
