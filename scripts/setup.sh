@@ -13,7 +13,7 @@ if [[ "${NORVA_TEST_DEPS:-0}" == 1 ]]; then
   APT_PACKAGES+=(
     xvfb openbox xdotool x11-utils imagemagick chromium dbus dbus-x11
     xfce4-panel tint2 webkit2gtk-driver clang libclang-rt-14-dev sqlite3
-    python3-gi gir1.2-gtk-3.0 fuse3 appstream desktop-file-utils xcompmgr faketime
+    python3-gi gir1.2-gtk-3.0 fuse3 appstream desktop-file-utils xcompmgr faketime syncthing
   )
 fi
 if [[ -n "${NORVA_EXTRA_APT:-}" ]]; then
