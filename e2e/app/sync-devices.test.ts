@@ -1,7 +1,7 @@
 // Two Norva instances, each on a desktop and home of its own (two machines), sharing a sync
 // folder directly: what the user does on one appears on the other, both windows follow, and
 // timers on both are settled to one.
-import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
+import { appendFile, mkdir, mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
 import { format, subDays } from "date-fns";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -135,5 +135,27 @@ describe("two machines sharing a folder", () => {
     );
     await clickButton(a, "Close");
     expect(await storedNames(a)).toEqual(before);
+  });
+
+  it("goes on after a machine is killed in the middle of writing a change", async () => {
+    const bId = await b.driver!.execute<string>(
+      `return JSON.parse(localStorage.getItem("norva-sync-device")).deviceId;`,
+    );
+    b.process.kill("SIGKILL");
+    await b.exited;
+    // What a kill in the middle of an append leaves: the last line cut short.
+    const folder = join(shared, "norva", bId);
+    const segments = (await readdir(folder)).filter((name) => name.startsWith("journal-")).sort();
+    const last = join(folder, segments.at(-1)!);
+    await appendFile(last, `{"n":9999,"t":[${Date.now()},0],"op":"add","id":"cut","na`);
+
+    b = await machine(desktops[1]!);
+    await addTask(b, "After the restart");
+    await waitFor("B's change after the restart on A", async () =>
+      (await storedNames(a)).includes("After the restart"),
+    );
+    expect((await storedNames(a)).sort()).toEqual((await storedNames(b)).sort());
+    // The cut line is never appended to: B went on in a segment of its own.
+    expect((await readFile(last, "utf8")).endsWith('"id":"cut","na')).toBe(true);
   });
 });
