@@ -587,3 +587,15 @@ export function clickButton(app: RunningApp, name: string): Promise<boolean> {
     ),
   );
 }
+
+/** Switches the driver to the page of `role`'s window. */
+export async function switchToPage(app: RunningApp, role: "main" | "popup"): Promise<void> {
+  const driver = app.driver!;
+  await waitFor(`the ${role} page`, async () => {
+    for (const handle of await driver.handles()) {
+      await driver.switchTo(handle);
+      if ((await driver.url()).includes("mode=popup") === (role === "popup")) return true;
+    }
+    return false;
+  });
+}

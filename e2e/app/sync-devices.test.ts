@@ -12,6 +12,7 @@ import {
   killEverything,
   type RunningApp,
   startDesktop,
+  switchToPage,
   waitFor,
 } from "./harness";
 import {
@@ -87,6 +88,12 @@ describe("two machines sharing a folder", () => {
 
     await addTask(a, "Written on A");
     await waitFor("A's task on B", async () => (await storedNames(b)).includes("Written on A"));
+    // B's popup follows the list its main window merged.
+    await switchToPage(b, "popup");
+    await waitFor("A's task in B's popup", () =>
+      b.driver!.execute<boolean>(`return document.body.textContent.includes("Written on A");`),
+    );
+    await switchToPage(b, "main");
     await addTask(b, "Written on B");
     await waitFor("B's task on A", async () => (await storedNames(a)).includes("Written on B"));
     expect((await storedNames(a)).sort()).toEqual((await storedNames(b)).sort());

@@ -3,7 +3,14 @@
 // the tray menu. Each step must do what it says; and the harness fails the test on any GTK or
 // GLib critical the program prints on the way.
 import { afterAll, beforeAll, expect, it } from "vitest";
-import { desktopForFile, waitFor, windowByRole, windowFacts, type RunningApp } from "./harness";
+import {
+  desktopForFile,
+  switchToPage,
+  waitFor,
+  windowByRole,
+  windowFacts,
+  type RunningApp,
+} from "./harness";
 import { todayKey, writeStoredTasks } from "./resilience-fixtures";
 import {
   centre,
@@ -63,18 +70,6 @@ const entry = (menu: Box, n: number) => ({
   y: menu.y + (menu.height * (2 * n + 1)) / 10,
 });
 
-/** Switches the driver to the page of `role`'s window. */
-async function switchTo(app: RunningApp, role: "main" | "popup") {
-  const driver = app.driver!;
-  await waitFor(`the ${role} page`, async () => {
-    for (const handle of await driver.handles()) {
-      await driver.switchTo(handle);
-      if ((await driver.url()).includes("mode=popup") === (role === "popup")) return true;
-    }
-    return false;
-  });
-}
-
 it("starts a timer in the popup, reopens main from the menu and a second launch, and exports", async () => {
   writeStoredTasks(desktop, [
     {
@@ -107,7 +102,7 @@ it("starts a timer in the popup, reopens main from the menu and a second launch,
     const g = await windowOf(app, "popup");
     return g.mapped && g;
   });
-  await switchTo(app, "popup");
+  await switchToPage(app, "popup");
   const play = await waitFor("the popup's play button", () =>
     app.driver!.execute<{ x: number; y: number } | false>(
       `const b = document.querySelector('[aria-label="Play timer for ${TASK}"]');
@@ -138,7 +133,7 @@ it("starts a timer in the popup, reopens main from the menu and a second launch,
 
   // Export… opens Settings at its data section in main, the timer still running.
   await click(entry(await openMenu(icon), 1), 1);
-  await switchTo(app, "main");
+  await switchToPage(app, "main");
   await waitFor("the data section", () =>
     app.driver!.execute<boolean>(
       `const dialog = document.querySelector('[role="dialog"]');

@@ -376,6 +376,13 @@ describe("sync engine", () => {
     const b = machineOn(shared, "desktop");
     await b.engine.start({ turnedOn: true });
     expect(b.names()).toEqual(["From the popup", "From the main window"]);
+
+    // A change from elsewhere is merged once, by the window that writes.
+    await b.act({ kind: "add", id: "d", name: "From the desktop", date: DAY });
+    const [mainBefore, popupBefore] = [main.applied(), popup.applied()];
+    await Promise.all([main.engine.onFolderChanged(), popup.engine.onFolderChanged()]);
+    expect(main.names()).toContain("From the desktop");
+    expect([main.applied() - mainBefore, popup.applied() - popupBefore]).toEqual([1, 0]);
   });
 
   it("takes one id in both windows when both engines are made before either starts", async () => {

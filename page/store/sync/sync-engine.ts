@@ -83,8 +83,9 @@ export interface SyncEngineOptions {
   readList: () => Task[];
   newId?: () => string;
   /**
-   * Whether this engine writes the journal. Of the two windows' pages only one does; the other
-   * records its changes for it (they share the local storage) and reads the folder.
+   * Whether this engine writes the journal and applies the merge. Of the two windows' pages only
+   * one does; the other records its changes for it (they share the local storage), reads the
+   * folder (so its deletes know what was seen) and follows the list the writer stores.
    */
   writer?: boolean;
   /** Segment and compaction sizes; smaller in tests. */
@@ -582,7 +583,9 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
         // Own changes too: the store applied each to its list, which may differ from the merge
         // where a change from elsewhere came in between.
         const due = added || recordedSinceApply;
-        if (due && folderProblem === null && ownChangesPresent()) applyMerged();
+        // The window that writes applies the merge; the other follows the list it stores, so a
+        // long merge runs once per change, not once in each window.
+        if (due && writer && folderProblem === null && ownChangesPresent()) applyMerged();
       } while (readAgain);
       reading = null;
       notify();
@@ -655,7 +658,7 @@ export function createSyncEngine(options: SyncEngineOptions): SyncEngine {
       record(tasksIntent(readList(), now()).intent);
     }
     await flush();
-    if (folderProblem === null) applyMerged();
+    if (writer && folderProblem === null) applyMerged();
     notify();
   }
 
