@@ -161,9 +161,8 @@ class GtkAwaySource final : public AwaySource {
 
   static void on_idle_answer(GObject* bus, GAsyncResult* result, gpointer data) {
     std::unique_ptr<IdleCall> call(static_cast<IdleCall*>(data));
-    GError* failure = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &failure);
-    GErrorPtr error(failure);
+    GErrorPtr error;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out());
     if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // source gone
     auto* self = call->source;
     if (error) {
@@ -251,9 +250,8 @@ class GtkAwaySource final : public AwaySource {
   }
 
   static void on_system_bus(GObject*, GAsyncResult* result, gpointer data) {
-    GError* failure = nullptr;
-    GDBusConnection* bus = g_bus_get_finish(result, &failure);
-    GErrorPtr error(failure);
+    GErrorPtr error;
+    GDBusConnection* bus = g_bus_get_finish(result, error.out());
     if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
     auto* self = static_cast<GtkAwaySource*>(data);
     if (!bus) {
@@ -313,10 +311,9 @@ class GtkAwaySource final : public AwaySource {
 
   static void on_inhibitor(GObject* bus, GAsyncResult* result, gpointer data) {
     GUnixFDList* fds = nullptr;
-    GError* failure = nullptr;
+    GErrorPtr error;
     GVariant* reply = g_dbus_connection_call_with_unix_fd_list_finish(G_DBUS_CONNECTION(bus), &fds,
-                                                                      result, &failure);
-    GErrorPtr error(failure);
+                                                                      result, error.out());
     auto owned_fds = ObjectRef<GUnixFDList>::adopt(fds);
     if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
     auto* self = static_cast<GtkAwaySource*>(data);
@@ -349,9 +346,8 @@ class GtkAwaySource final : public AwaySource {
   }
 
   static void on_session(GObject* bus, GAsyncResult* result, gpointer data) {
-    GError* failure = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &failure);
-    GErrorPtr error(failure);
+    GErrorPtr error;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out());
     if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
     auto* self = static_cast<GtkAwaySource*>(data);
     if (!reply) {
@@ -392,10 +388,9 @@ class GtkAwaySource final : public AwaySource {
   // program on the session bus may send a signal that names these interfaces: only the one
   // that owns the service's name, at the service's path, is taken at its word.
   void watch_session_bus() {
-    GError* failure = nullptr;
+    GErrorPtr error;
     session_bus_ = ObjectRef<GDBusConnection>::adopt(
-        g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable_.get(), &failure));
-    GErrorPtr error(failure);
+        g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable_.get(), error.out()));
     if (!session_bus_) {
       report_once("session-bus", std::string("no session bus (") + error->message +
                                      "): the screen saver is not watched");

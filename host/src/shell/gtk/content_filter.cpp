@@ -59,10 +59,9 @@ void remove_temporary(const Pending& pending) {
 
 void on_saved(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-  GError* failure = nullptr;
+  GErrorPtr error;
   WebKitUserContentFilter* filter = webkit_user_content_filter_store_save_finish(
-      WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &failure);
-  GErrorPtr error(failure);
+      WEBKIT_USER_CONTENT_FILTER_STORE(source), result, error.out());
   if (filter) {
     remove_temporary(*pending);
     pending->done(ContentFilterPtr(filter));
@@ -80,10 +79,9 @@ void on_saved(GObject* source, GAsyncResult* result, gpointer data) {
 // An unwritable cache folder, or a stored filter that cannot be replaced: the filter is
 // compiled where it is sure to be written, once for this run.
 void compile_for_this_run(std::unique_ptr<Pending> pending) {
-  GError* made_failure = nullptr;
+  GErrorPtr made_error;
   const std::string pattern = pending->program + "-content-filter-XXXXXX";
-  GCharPtr temporary(g_dir_make_tmp(pattern.c_str(), &made_failure));
-  GErrorPtr made_error(made_failure);
+  GCharPtr temporary(g_dir_make_tmp(pattern.c_str(), made_error.out()));
   if (!temporary) {
     pending->done(no_filter(*pending, message_of(made_error.get())));
     return;

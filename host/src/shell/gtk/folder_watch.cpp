@@ -48,9 +48,8 @@ class GioFolderWatch final : public FolderWatch {
     }
     if (!g_file_test(folder_.c_str(), G_FILE_TEST_IS_DIR)) return;
     watch(folder_);
-    GError* raw_error = nullptr;
-    GDir* dir = g_dir_open(folder_.c_str(), 0, &raw_error);
-    GErrorPtr error(raw_error);
+    GErrorPtr error;
+    GDir* dir = g_dir_open(folder_.c_str(), 0, error.out());
     if (!dir) return;
     while (const char* name = g_dir_read_name(dir)) {
       GCharPtr path(g_build_filename(folder_.c_str(), name, nullptr));
@@ -67,10 +66,9 @@ class GioFolderWatch final : public FolderWatch {
   void watch(const std::string& path) {
     if (monitors_.contains(path)) return;
     auto file = ObjectRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
-    GError* raw_error = nullptr;
+    GErrorPtr error;
     auto monitor = ObjectRef<GFileMonitor>::adopt(
-        g_file_monitor_directory(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, &raw_error));
-    GErrorPtr error(raw_error);
+        g_file_monitor_directory(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, error.out()));
     if (!monitor) return;
     g_signal_connect(monitor.get(), "changed", G_CALLBACK(on_changed), this);
     monitors_.emplace(path, std::move(monitor));

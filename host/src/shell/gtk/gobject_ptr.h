@@ -48,9 +48,35 @@ struct GFreeDeleter {
 };
 using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 
-struct GErrorDeleter {
-  void operator()(GError* e) const { g_error_free(e); }
+/// Owns a GError. `out()` hands a call its `GError**` slot, so an error is owned from the moment
+/// it is made: `GErrorPtr error; g_call(..., error.out()); if (error) use(error->message);`.
+class GErrorPtr {
+ public:
+  GErrorPtr() = default;
+  explicit GErrorPtr(GError* error) : error_(error) {}
+  GErrorPtr(const GErrorPtr&) = delete;
+  GErrorPtr& operator=(const GErrorPtr&) = delete;
+  GErrorPtr(GErrorPtr&& other) noexcept : error_(std::exchange(other.error_, nullptr)) {}
+  GErrorPtr& operator=(GErrorPtr&& other) noexcept {
+    reset();
+    error_ = std::exchange(other.error_, nullptr);
+    return *this;
+  }
+  ~GErrorPtr() { reset(); }
+
+  GError** out() {
+    reset();
+    return &error_;
+  }
+  GError* get() const { return error_; }
+  GError* operator->() const { return error_; }
+  explicit operator bool() const { return error_ != nullptr; }
+
+ private:
+  void reset() {
+    if (error_) g_error_free(std::exchange(error_, nullptr));
+  }
+  GError* error_ = nullptr;
 };
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
 }  // namespace norva::shell::gtk

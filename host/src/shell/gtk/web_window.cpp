@@ -250,11 +250,10 @@ bool WebWindow::first_view_drawn() {
 }
 
 void WebWindow::on_painted_off_screen(GObject* view, GAsyncResult* result, gpointer self) {
-  GError* failure = nullptr;
+  GErrorPtr error;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
-                                                                          result, &failure);
+                                                                          result, error.out());
   if (value) g_object_unref(value);
-  GErrorPtr error(failure);
   // Cancelled: the window has gone, and `self` with it.
   if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   // Any other failure (the page went away meanwhile) leaves nothing to wait for either.

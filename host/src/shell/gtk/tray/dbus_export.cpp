@@ -18,21 +18,17 @@ GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gc
 
 std::variant<guint, Error> export_object(GDBusConnection* connection, const char* path,
                                          const char* introspection, DbusObject& object) {
-  GError* failure = nullptr;
-  GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(introspection, &failure);
+  GErrorPtr failure;
+  GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(introspection, failure.out());
   if (!info) return take_error(failure);
   static const GDBusInterfaceVTable vtable{on_method, on_get_property, nullptr, {}};
   const guint registration = g_dbus_connection_register_object(
-      connection, path, info->interfaces[0], &vtable, &object, nullptr, &failure);
+      connection, path, info->interfaces[0], &vtable, &object, nullptr, failure.out());
   g_dbus_node_info_unref(info);
   if (!registration) return take_error(failure);
   return registration;
 }
 
-Error take_error(GError* error) {
-  Error taken{error->message};
-  g_error_free(error);
-  return taken;
-}
+Error take_error(const GErrorPtr& error) { return Error{error ? error->message : "unknown error"}; }
 
 }  // namespace norva::shell::gtk

@@ -6,6 +6,7 @@
 
 #include <variant>
 
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/shell.h"
 
 namespace norva::shell::gtk {
@@ -28,6 +29,6 @@ std::variant<guint, Error> export_object(GDBusConnection* connection, const char
                                          const char* introspection, DbusObject& object);
 
 // The error's message; frees the error.
-Error take_error(GError* error);
+Error take_error(const GErrorPtr& error);
 
 }  // namespace norva::shell::gtk

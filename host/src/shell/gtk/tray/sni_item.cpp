@@ -96,12 +96,12 @@ std::optional<Error> SniItem::export_on(GDBusConnection* connection) {
   connection_ = G_DBUS_CONNECTION(g_object_ref(connection));
 
   // The conventional name: hosts recognise items by it.
-  GError* failure = nullptr;
+  GErrorPtr failure;
   const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
   GVariant* reply = g_dbus_connection_call_sync(
       connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "RequestName", g_variant_new("(su)", name.c_str(), 4u /* DO_NOT_QUEUE */),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kRequestNameTimeoutMs, nullptr, &failure);
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kRequestNameTimeoutMs, nullptr, failure.out());
   if (!reply) return take_error(failure);
   guint32 result = 0;
   g_variant_get(reply, "(u)", &result);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "shell/gtk/gobject_ptr.h"
+
 namespace norva::shell::gtk {
 
 namespace {
@@ -12,7 +14,7 @@ constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 // still gets an icon.
 constexpr int kCallTimeoutMs = 3000;
 
-bool cancelled(GError* error) {
+bool cancelled(const GError* error) {
   return error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
 
@@ -72,12 +74,12 @@ void SniWatcher::on_appeared() {
       g_variant_new("(s)", service_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
       cancellable_,
       +[](GObject* source, GAsyncResult* result, gpointer self) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (cancelled(error)) return g_error_free(error);
+        GErrorPtr error;
+        GVariant* reply =
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out());
+        if (cancelled(error.get())) return;
         auto* watcher = static_cast<SniWatcher*>(self);
         if (!reply) {
-          g_error_free(error);
           watcher->settle(false);
           return;
         }
@@ -95,9 +97,10 @@ void SniWatcher::query_host() {
       g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
       G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_,
       +[](GObject* source, GAsyncResult* result, gpointer self) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (cancelled(error)) return g_error_free(error);
+        GErrorPtr error;
+        GVariant* reply =
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out());
+        if (cancelled(error.get())) return;
         // A watcher that cannot say is taken to have a host: they usually come together.
         bool hosted = true;
         if (reply) {
@@ -108,8 +111,6 @@ void SniWatcher::query_host() {
           }
           g_variant_unref(value);
           g_variant_unref(reply);
-        } else {
-          g_error_free(error);
         }
         static_cast<SniWatcher*>(self)->settle(hosted);
       },

@@ -77,12 +77,11 @@ class LinuxTrayItem final : public TrayItem {
     }
 
     bool watcher = false;
-    GError* failure = nullptr;
-    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure);
+    GErrorPtr failure;
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, failure.out());
     if (!bus_) {
       g_warning("No session bus, using the X11 tray only: %s",
                 failure ? failure->message : "unknown error");
-      if (failure) g_error_free(failure);
     }
     if (bus_ && export_sni()) {
       watcher = SniWatcher::watcher_present(bus_);
