@@ -121,7 +121,9 @@ export function makeWorkload(end: number, days = 730, seed = 11) {
           running = null;
         }
       }
-      if (running) emit(device, stop, { kind: "stop", id: running.id, at: stop, run: running.run });
+      // The last step may have passed the session's end: the run stops after its start.
+      const end = Math.max(now, stop);
+      if (running) emit(device, end, { kind: "stop", id: running.id, at: end, run: running.run });
     }
   }
   return perDevice;

@@ -17,6 +17,7 @@ import {
 } from "./harness";
 import {
   addTask,
+  syncSettingsSay,
   machine as startMachine,
   runningNames,
   storedNames,
@@ -133,14 +134,7 @@ describe("two machines sharing a folder", () => {
         "",
       ].join("\n"),
     );
-    await clickButton(a, "Settings");
-    await waitFor("the skipped lines named in Settings", () =>
-      a.driver!.execute<boolean>(
-        `return [...document.querySelectorAll('[data-slot="sync-section"] [role="alert"]')]
-           .some((p) => p.textContent.includes("intruder/journal-1.jsonl"));`,
-      ),
-    );
-    await clickButton(a, "Close");
+    await syncSettingsSay(a, "alert", "intruder/journal-1.jsonl");
     expect(await storedNames(a)).toEqual(before);
   });
 

@@ -62,3 +62,23 @@ export const storedNames = async (app: RunningApp) => (await stored(app)).map((t
 
 export const runningNames = async (app: RunningApp) =>
   (await stored(app)).filter((t) => t.isRunning).map((t) => t.name);
+
+/**
+ * Opens Settings and waits until its Sync section says `text` (in a line of `role`: "alert" for
+ * problems, "status" for notices), then closes it.
+ */
+export async function syncSettingsSay(
+  app: RunningApp,
+  role: "alert" | "status",
+  text: string,
+): Promise<void> {
+  await clickButton(app, "Settings");
+  await waitFor(`Settings to say "${text}"`, () =>
+    app.driver!.execute<boolean>(
+      `return [...document.querySelectorAll('[data-slot="sync-section"] [role="' + arguments[0] + '"]')]
+         .some((p) => p.textContent.includes(arguments[1]));`,
+      [role, text],
+    ),
+  );
+  await clickButton(app, "Close");
+}

@@ -13,7 +13,14 @@ import {
   startDesktop,
   waitFor,
 } from "./harness";
-import { addTask, machine, stored, storedNames, turnSyncOn } from "./sync-machines";
+import {
+  addTask,
+  machine,
+  stored,
+  storedNames,
+  syncSettingsSay,
+  turnSyncOn,
+} from "./sync-machines";
 import { startSyncthingPair, type SyncthingPeer } from "./syncthing";
 
 let root = "";
@@ -92,14 +99,8 @@ describe("two machines through Syncthing", () => {
     const shared = (await stored(a)).find((t) => t.name === "Shared task");
     expect(shared?.isRunning).toBe(true);
 
-    await clickButton(a, "Settings");
-    await waitFor("A to say why the deleted task is back", () =>
-      a.driver!.execute<boolean>(
-        `return [...document.querySelectorAll('[data-slot="sync-section"] [role="status"]')]
-           .some((p) => p.textContent.startsWith('Kept "Shared task"'));`,
-      ),
-    );
-    await clickButton(a, "Close");
+    // A says why the deleted task is back.
+    await syncSettingsSay(a, "status", 'Kept "Shared task"');
 
     for (const peer of peers) expect(await conflictCopies(peer.folder)).toEqual([]);
   });
