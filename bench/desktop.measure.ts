@@ -16,6 +16,7 @@ import {
 } from "./lib/program";
 import type { ViewName } from "./lib/probe-client";
 import { knob, saveFigures } from "./lib/results";
+import { rowNames } from "./lib/rows";
 import { median, type Figure } from "./lib/table";
 
 const START_RUNS = knob("NORVA_BENCH_RUNS", 7);
@@ -313,9 +314,10 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
   for (const { program, running } of soaking) await quit(program, running);
 
   const pair = (s: { Norva: number[]; floor: number[] }) => ({ norva: s.Norva, floor: s.floor });
+  const rows = rowNames(CPU_SECONDS, SOAK_MINUTES);
   const figures: Figure[] = [
     {
-      name: "Start to interactive",
+      name: rows.start,
       unit: "ms",
       ...pair(samples.start),
       target: { kind: "ratio", limit: 1.2, text: "≤ 1.2× floor" },
@@ -339,13 +341,13 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
       target: { kind: "max", limit: 300, text: "≤ 300 ms" },
     },
     {
-      name: "Memory (PSS), both pages loaded",
+      name: rows.pss,
       unit: "MiB",
       ...pair(samples.pss),
       target: { kind: "ratio", limit: 1.15, text: "≤ 1.15× floor" },
     },
     {
-      name: `Memory (PSS) after ${SOAK_MINUTES} min with a timer running`,
+      name: rows.soak,
       unit: "MiB",
       norva: [soak.Norva!.at(-1)!],
       floor: [soak.floor!.at(-1)!],
@@ -359,18 +361,18 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
       target: { kind: "max", limit: median(samples.pss.Norva), text: "≤ shown figure" },
     },
     {
-      name: `CPU, ${CPU_SECONDS} s ticking`,
+      name: rows.cpuTicking,
       unit: "% core",
       ...pair(samples.cpuTicking),
       target: { kind: "ratio", limit: 1.5, text: "≤ 1.5× floor" },
     },
     {
-      name: `CPU, ${CPU_SECONDS} s ticking, both windows hidden`,
+      name: rows.cpuHidden,
       unit: "% core",
       ...pair(samples.cpuHidden),
       target: { kind: "ratio", limit: 1.1, text: "≤ 1.1× floor" },
     },
-    { name: `CPU, ${CPU_SECONDS} s idle`, unit: "% core", ...pair(samples.cpuIdle) },
+    { name: rows.cpuIdle, unit: "% core", ...pair(samples.cpuIdle) },
   ];
   const mainRaw = bytes["Norva main"]!.raw;
   const atStart = (name: string) => bytes[`${name} main at start`]!;

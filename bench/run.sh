@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Measures Norva against the floor program and prints one table (also kept in build/bench/table.md).
+# Measures Norva against the floor program and the peers (Hamster, KTimeTracker, installed from
+# Debian when absent) and prints one table (also kept in build/bench/table.md).
 #   bench/run.sh [--runs N] [--cpu-runs N] [--cpu-seconds S] [--soak-minutes M]
-#                [--only desktop|page|files] [--profile] [--no-build]
+#                [--only desktop|peers|page|files] [--profile] [--no-build]
 # --profile measures the page on an unminified build and records where the tick's script time
 # goes (build/bench/results/page-scale.json, "hot").
 # With the defaults (7 start runs, 3 CPU runs of 3 x 60 s each, a 10-minute soak) the desktop
-# part takes about half an hour.
+# part takes about half an hour, and the peers about as long again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,11 +29,23 @@ while (($#)); do
 done
 case $only in
   "") ;;
-  desktop) export NORVA_BENCH_ONLY=bench/desktop.measure.ts NORVA_BENCH_KEEP=1 ;;
+  desktop) export NORVA_BENCH_ONLY="bench/{desktop,peers}.measure.ts" NORVA_BENCH_KEEP=1 ;;
+  peers) export NORVA_BENCH_ONLY=bench/peers.measure.ts NORVA_BENCH_KEEP=1 ;;
   page) export NORVA_BENCH_ONLY=bench/page-scale.measure.ts NORVA_BENCH_KEEP=1 ;;
   files) export NORVA_BENCH_ONLY=bench/files.measure.ts NORVA_BENCH_KEEP=1 ;;
-  *) echo "--only takes desktop, page or files" >&2; exit 2 ;;
+  *) echo "--only takes desktop, peers, page or files" >&2; exit 2 ;;
 esac
+
+# The peers, each measured with a timer running under the same desktop.
+missing=()
+for package in hamster-time-tracker ktimetracker; do
+  dpkg-query -W -f '${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+if ((${#missing[@]})); then
+  $( ((EUID)) && echo sudo) env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
+fi
 
 if ((build)); then
   # libxtst-dev for the benchmark's own pointer (click/click.cpp).

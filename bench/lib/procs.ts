@@ -70,6 +70,13 @@ export function treePss(root: number): { totalMiB: number; byProcess: Record<str
   return { totalMiB: total / 1024, byProcess };
 }
 
+/** Proportional set size of exactly these processes (no descendants), in MiB. */
+export function pidsPss(pids: Iterable<number>): number {
+  let total = 0;
+  for (const pid of new Set(pids)) total += pssKiB(pid);
+  return total / 1024;
+}
+
 /** CPU seconds the tree has used so far, keyed by pid so exited children are not lost. */
 export function treeCpu(root: number): Map<number, number> {
   return new Map(processTree(root).map((s) => [s.pid, s.cpuTicks / TICKS_PER_SECOND]));

@@ -14,9 +14,16 @@ export function saveFigures(group: string, figures: Figure[], details: unknown =
 export function loadFigures(order: string[]): Figure[] {
   const files = readdirSync(RESULTS).filter((name) => name.endsWith(".json"));
   files.sort((a, b) => order.indexOf(a) - order.indexOf(b));
-  return files.flatMap(
-    (name) =>
-      (JSON.parse(readFileSync(join(RESULTS, name), "utf8")) as { figures: Figure[] }).figures,
+  const read = (name: string) =>
+    JSON.parse(readFileSync(join(RESULTS, name), "utf8")) as {
+      figures: Figure[];
+      details?: { peers?: Record<string, Record<string, number[]>> };
+    };
+  const figures = files.flatMap((name) => read(name).figures);
+  // The peers' samples join the rows of the same name.
+  const peers = files.includes("peers.json") ? (read("peers.json").details?.peers ?? {}) : {};
+  return figures.map((figure) =>
+    peers[figure.name] ? { ...figure, peers: peers[figure.name] } : figure,
   );
 }
 

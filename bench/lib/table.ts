@@ -4,6 +4,8 @@ export interface Figure {
   unit: string;
   norva: number[];
   floor?: number[];
+  /** The peers' samples of the same figure, by peer name. */
+  peers?: Record<string, number[]>;
   /** `ratio`: Norva over floor at most `limit`; `max`: Norva's median below `limit`. */
   target?: { kind: "ratio" | "max"; limit: number; text: string };
   note?: string;
@@ -35,9 +37,10 @@ export function verdict(figure: Figure): { ratio: number; met: boolean | undefin
 }
 
 export function renderTable(figures: Figure[]): string {
+  const peers = [...new Set(figures.flatMap((figure) => Object.keys(figure.peers ?? {})))];
   const rows = [
-    "| Figure | Norva | Floor | Ratio | Target | Met |",
-    "| --- | ---: | ---: | ---: | --- | :---: |",
+    ["| Figure | Norva | Floor", ...peers, "Ratio | Target | Met |"].join(" | "),
+    ["| --- | ---: | ---:", ...peers.map(() => "---:"), "---: | --- | :---: |"].join(" | "),
   ];
   for (const figure of figures) {
     const { ratio, met } = verdict(figure);
@@ -48,6 +51,10 @@ export function renderTable(figures: Figure[]): string {
         figure.name + runs + (figure.note ? ` ${figure.note}` : ""),
         show(median(figure.norva), figure.unit),
         figure.floor ? show(median(figure.floor), figure.unit) : "–",
+        ...peers.map((peer) => {
+          const samples = figure.peers?.[peer];
+          return samples?.length ? show(median(samples), figure.unit) : "–";
+        }),
         Number.isFinite(ratio) ? `${ratio.toFixed(2)}×` : "–",
         figure.target?.text ?? "",
         met === undefined ? "" : met ? "yes" : "**no**",

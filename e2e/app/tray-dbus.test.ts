@@ -6,6 +6,8 @@ import { readFile, rm } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
+  bothPagesRendered,
+  clickButton,
   desktopForFile,
   NORVA,
   waitFor,
@@ -248,6 +250,94 @@ describe("the tray item on D-Bus", () => {
       "main to show",
       async () => (await windowByRole(desktop, app.pid, "main"))?.mapped,
     );
+  });
+
+  it("counts the label on by itself: with both windows hidden no title or timer message crosses the bridge", async () => {
+    const app = await launch({ automation: true });
+    const driver = app.driver!;
+    await driver.execute(`
+      const d = new Date();
+      const date = [d.getFullYear(), String(d.getMonth() + 1).padStart(2, "0"),
+                    String(d.getDate()).padStart(2, "0")].join("-");
+      localStorage.setItem("norva-tasks", JSON.stringify([{ id: "quiet", name: "Quiet work",
+        date, completed: false, totalFocusTime: 0, isRunning: false, startedAt: null,
+        focusIntervals: [] }]));
+      location.reload();`);
+    await bothPagesRendered(app);
+    await clickButton(app, "Play timer for Quiet work");
+    await waitFor("the label", async () =>
+      /^● Quiet work · /.test(await property(app, "XAyatanaLabel")),
+    );
+    // Each page records what it sends through the bridge from here on.
+    const handles = await driver.handles();
+    // The page's side of the bridge carries each message to the host as an event on the
+    // window, which it dispatches at every call: a window's own dispatchEvent sees them all.
+    const record = `const dispatch = EventTarget.prototype.dispatchEvent;
+      window.__sent = [];
+      window.dispatchEvent = function (event) {
+        try {
+          const command = JSON.parse(event.detail).message.command;
+          if (typeof command === "string") window.__sent.push(command);
+        } catch {}
+        return dispatch.call(this, event);
+      };`;
+    for (const handle of handles) {
+      await driver.switchTo(handle);
+      await driver.execute(record);
+    }
+    const main = await waitFor("main to be mapped", async () => {
+      const w = await windowByRole(desktop, app.pid, "main");
+      return w?.mapped && w;
+    });
+    await desktop.x("xdotool", ["windowactivate", "--sync", main.id, "key", "alt+F4"]);
+    for (const handle of handles) {
+      await driver.switchTo(handle);
+      await waitFor("the page to be hidden", () =>
+        driver.execute<boolean>(`return document.visibilityState === "hidden";`),
+      );
+    }
+
+    const monitor = spawn(
+      "gdbus",
+      ["monitor", "--session", "--dest", itemName(app), "--object-path", "/StatusNotifierItem"],
+      { env: desktop.env, stdio: ["ignore", "pipe", "ignore"] },
+    );
+    const labels: string[] = [];
+    let heard = false;
+    monitor.stdout.on("data", (d: Buffer) => {
+      heard = true;
+      for (const m of d.toString().matchAll(/XAyatanaNewLabel \('([^']*)', ''\)/g)) {
+        labels.push(m[1] ?? "");
+      }
+    });
+    await waitFor("gdbus monitor to listen", () => heard);
+    // Ten seconds of a hidden program with a timer running, told by the label's own moves.
+    await waitFor("ten labels", () => labels.length >= 10, 20_000);
+    monitor.kill();
+    const sentBy = async () => {
+      const sent: string[] = [];
+      for (const handle of handles) {
+        await driver.switchTo(handle);
+        sent.push(...(await driver.execute<string[]>(`return window.__sent;`)));
+      }
+      return sent;
+    };
+    expect(await sentBy()).toEqual([]);
+    const seconds = labels.map((label) => {
+      const m = /^● Quiet work · (\d\d):(\d\d):(\d\d)$/.exec(label);
+      expect(m, label).not.toBeNull();
+      return Number(m![1]) * 3600 + Number(m![2]) * 60 + Number(m![3]);
+    });
+    // Counting on: every label a later second than the one before.
+    seconds.slice(1).forEach((s, i) => expect(s).toBeGreaterThan(seconds[i]!));
+
+    // The recording hears what the pages do send: a pause tells the title at once.
+    await driver.switchTo(handles[0]!);
+    await clickButton(app, "Pause timer for Quiet work");
+    await waitFor("the pause's title to be sent", async () =>
+      (await sentBy()).includes("update_menu_bar_title"),
+    );
+    await waitFor("the label to clear", async () => (await property(app, "XAyatanaLabel")) === "");
   });
 
   it("labels the item with the running timer every second and clears it after a pause", async () => {

@@ -1,6 +1,7 @@
 // Norva's process entry: the only place where the host's rules (lib) meet a shell backend.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "lib/assets.h"
 #include "lib/away/away.h"
@@ -67,6 +68,13 @@ int main(int argc, char** argv) {
   norva::CrashRecovery crash_recovery;
   norva::StartUp start_up(/*show_main=*/!hidden);
   norva::RunState run{restore_notice, start_up};
+  // The tray counts a run on a clock that goes on through a suspend, as the page's figure (the
+  // wall clock) does, but is never set or stepped.
+  run.tray_clock = norva::TrayClock([] {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+  });
   const norva::shell::Hooks hooks{
       .setup =
           [&start_up](norva::shell::Shell& shell) {
