@@ -2,8 +2,10 @@ import { describe, expect, it } from "vitest";
 import fc from "fast-check";
 import type { DateKey, Task } from "./task";
 import {
+  CONTROL_CHARACTER_ERROR,
   DUPLICATE_NAME_ERROR,
   EMPTY_NAME_ERROR,
+  LONG_NAME_ERROR,
   addTaskToList,
   clearTaskList,
   completedClick,
@@ -54,6 +56,15 @@ describe("addTaskToList", () => {
     ["write report", D2, true, undefined, "write report"],
     ["", D1, false, undefined, undefined],
     [" \t\n\u00a0\ufeff ", D1, false, undefined, undefined],
+    // The form's limit counts the trimmed name; a longer one is refused, never cut.
+    [` ${"x".repeat(500)} `, D1, true, undefined, "x".repeat(500)],
+    ["x".repeat(501), D1, false, LONG_NAME_ERROR, undefined],
+    ["line\nbreak", D1, false, CONTROL_CHARACTER_ERROR, undefined],
+    ["bell\u0007", D1, false, CONTROL_CHARACTER_ERROR, undefined],
+    ["esc\u001b[31mred", D1, false, CONTROL_CHARACTER_ERROR, undefined],
+    ["del\u007f", D1, false, CONTROL_CHARACTER_ERROR, undefined],
+    ["next\u0085line", D1, false, CONTROL_CHARACTER_ERROR, undefined],
+    ["tab\tinside", D1, false, CONTROL_CHARACTER_ERROR, undefined],
   ])("adding %j on %s", (name, date, success, error, stored) => {
     const { tasks, result } = addTaskToList(list, name, date, () => "new-id");
     expect(result).toEqual(error === undefined ? { success } : { success, error });

@@ -1,8 +1,28 @@
 import type { DateKey, Task, TaskResult } from "./task";
 import { stopTaskTimer } from "./time";
+import { TASK_NAME_MAX_LENGTH } from "../views/tasks/task-name-field";
 
 export const DUPLICATE_NAME_ERROR = "A task with this name already exists for this date.";
 export const EMPTY_NAME_ERROR = "Task name cannot be empty.";
+export const LONG_NAME_ERROR = `Task name cannot be longer than ${TASK_NAME_MAX_LENGTH} characters.`;
+export const CONTROL_CHARACTER_ERROR = "Task name cannot contain control characters.";
+
+// C0 and C1 controls and DEL: a line break or escape in a name would break the rows, the tray
+// text and the exports' lines. Typed names never hold them; pasted and scripted ones might.
+const CONTROL_CHARACTER = /[\u0000-\u001f\u007f-\u009f]/;
+
+/**
+ * What is wrong with a name the user gives for a new task (trimmed first), as the add form says
+ * it; null when it may be added. Blank names have no message in the form, which keeps its button
+ * disabled, but a caller without one (the command line) needs a text.
+ */
+export function typedNameError(name: string): string | null {
+  const trimmed = name.trim();
+  if (trimmed === "") return EMPTY_NAME_ERROR;
+  if (trimmed.length > TASK_NAME_MAX_LENGTH) return LONG_NAME_ERROR;
+  if (CONTROL_CHARACTER.test(trimmed)) return CONTROL_CHARACTER_ERROR;
+  return null;
+}
 
 /** A list operation's new list together with the answer the form shows. */
 export interface TaskListResult {
@@ -27,7 +47,10 @@ function hasDuplicateName(
   );
 }
 
-/** Appends a new pending task for `date`; blank names fail silently, duplicates with a message. */
+/**
+ * Appends a new pending task for `date`; blank names fail silently, duplicates and names the
+ * form would not take (too long, control characters) with a message.
+ */
 export function addTaskToList(
   list: Task[],
   name: string,
@@ -36,6 +59,8 @@ export function addTaskToList(
 ): TaskListResult {
   const trimmed = name.trim();
   if (trimmed === "") return { tasks: list, result: { success: false } };
+  const refused = typedNameError(trimmed);
+  if (refused !== null) return { tasks: list, result: { success: false, error: refused } };
   if (hasDuplicateName(list, date, trimmed)) {
     return { tasks: list, result: { success: false, error: DUPLICATE_NAME_ERROR } };
   }

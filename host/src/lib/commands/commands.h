@@ -9,6 +9,7 @@
 
 #include "lib/data/file_worker.h"
 #include "lib/data/restore_notice.h"
+#include "lib/remote/remote_desk.h"
 #include "lib/start/start_up.h"
 #include "shell/shell.h"
 
@@ -22,6 +23,8 @@ struct RunState {
   FileWorker files{};
   // The watch on the sync folder while sync is on (`set_sync_folder`).
   std::unique_ptr<shell::FolderWatch> sync_watch{};
+  // Other programs' requests, waiting for the main window's page (`remote_answer`).
+  RemoteDesk remote{};
 };
 
 // `window` is the label of the window whose page called; `args` is the call's argument object
