@@ -13,6 +13,13 @@ export interface HostCommandArgs {
   update_menu_bar_title: {
     title: string;
   };
+  update_timer_state: {
+    runningId: string | null;
+    runningName: string | null;
+    runningFocusMs: number | null;
+    todayFocusMs: number;
+    todayCounting: boolean;
+  };
   get_start_at_login: NoArgs;
   set_start_at_login: {
     enabled: boolean;

@@ -23,6 +23,12 @@ const notify = <C extends HostCommand>(command: C, ...args: ArgsOf<C>) => {
 
 /** Shows `title` in the tray item; the empty title puts the plain icon back. */
 export const updateMenuBarTitle = (title: string) => notify("update_menu_bar_title", { title });
+/**
+ * Tells the host the running timer and today's total as they are now, in milliseconds, so it
+ * counts the tray's label on by itself between changes.
+ */
+export const updateTimerState = (state: HostCommandArgs["update_timer_state"]) =>
+  notify("update_timer_state", state);
 export const openMainWindow = () => notify("open_main_window");
 export const closePopupWindow = () => notify("close_popup_window");
 export const quitApp = () => notify("quit_app");

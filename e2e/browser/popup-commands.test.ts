@@ -33,9 +33,9 @@ async function openPopupOnClock(loadedAt: Date, pausedAt: Date): Promise<Page> {
 }
 
 const messages = hostMessages;
-// The window commands the user's clicks sent, without the title, the page's drawn report and
-// the store's start-up question about the host's start copy.
-const NOT_CLICKS = ["update_menu_bar_title", "page_drawn", "get_start_copy"];
+// The window commands the user's clicks sent, without the title and timer, the page's drawn
+// report and the store's start-up question about the host's start copy.
+const NOT_CLICKS = ["update_menu_bar_title", "update_timer_state", "page_drawn", "get_start_copy"];
 const windowCommands = async (page: Page) =>
   (await messages(page)).filter((m) => !NOT_CLICKS.includes(m.command));
 const titles = async (page: Page) =>
@@ -79,7 +79,7 @@ describe("window commands", () => {
 });
 
 describe("running task", () => {
-  it("sends its title every second and counts up in its row", async () => {
+  it("sends its title and timer on the start, then counts up in its row while the host counts the title", async () => {
     const page = await openPopupOnClock(
       new Date(2025, 11, 5, 10, 0, 0),
       new Date(2025, 11, 5, 10, 5, 0),
@@ -95,18 +95,25 @@ describe("running task", () => {
     const pause = page.getByRole("button", { name: "Pause timer for Deep work" });
     expect(await pause.getAttribute("data-slot")).toBe("button");
 
-    const before = (await titles(page)).length;
+    await eventually(async () => (await titles(page)).at(-1)).toBe("● Deep work · 01:00:00");
+    const timer = (await messages(page)).filter((m) => m.command === "update_timer_state").at(-1);
+    expect(typeof timer?.args.runningId).toBe("string");
+    expect(timer?.args).toMatchObject({
+      runningName: "Deep work",
+      runningFocusMs: 3_600_000,
+      todayFocusMs: 3_600_000,
+      todayCounting: true,
+    });
+    const before = (await messages(page)).length;
     // One second at a time: React would fold several ticks fired at once into one drawing.
     for (const second of [1, 2, 3]) {
       await page.clock.runFor(1000);
-      await eventually(async () => (await titles(page)).length).toBe(before + second);
+      await eventually(async () => row.locator('[data-slot="task-time"]').textContent()).toBe(
+        `01:00:0${second}`,
+      );
     }
-    expect(await row.locator('[data-slot="task-time"]').textContent()).toBe("01:00:03");
-    expect((await titles(page)).slice(before)).toEqual([
-      "● Deep work · 01:00:01",
-      "● Deep work · 01:00:02",
-      "● Deep work · 01:00:03",
-    ]);
+    // The passing seconds are the host's to count: nothing crossed to it.
+    expect(await messages(page)).toHaveLength(before);
     // The other row stays still.
     expect(await page.locator('[data-slot="task-time"]').nth(1).textContent()).toBe("00:00:00");
 

@@ -1,6 +1,7 @@
 // Norva's process entry: the only place where the host's rules (lib) meet a shell backend.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "lib/data/restore_notice.h"
 #include "lib/remote/command_line.h"
 #include "lib/remote/remote_desk.h"
+#include "lib/remote/state_publisher.h"
 #include "lib/start/autostart.h"
 #include "lib/start/crash_recovery.h"
 #include "lib/start/lifecycle.h"
@@ -91,11 +93,21 @@ int main(int argc, char** argv) {
   norva::CrashRecovery crash_recovery;
   norva::StartUp start_up(/*show_main=*/!hidden);
   norva::RunState run{restore_notice, start_up};
+  // The tray counts a run on a clock that goes on through a suspend, as the page's figure (the
+  // wall clock) does, but is never set or stepped.
+  run.tray_clock = norva::TrayClock([] {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+  });
+  // What other programs read of the timer (`norva status`, bars), from the tray's clock.
+  norva::StatePublisher published;
   const norva::shell::Hooks hooks{
       .setup =
-          [&start_up](norva::shell::Shell& shell) {
+          [&start_up, &run, &published](norva::shell::Shell& shell) {
             auto error = norva::setup_host(shell);
             if (!error) start_up.begin(shell);
+            if (!error) published.start(shell, run.tray_clock);
             return error;
           },
       .window_event = norva::handle_window_event,

@@ -81,6 +81,45 @@ TEST(HandleCommand, TheTitleShowsUntilAnEmptyTitleTakesItAway) {
                                   "tray.title(" + running + ")", "tray.title()"}));
 }
 
+// The pages' timer reaches the run's tray clock, which other host code reads; a running task
+// comes whole or not at all.
+TEST(HandleCommand, TimerStateIsKeptForTheHostAndShownInTheTray) {
+  World world;
+  const json running = {{"runningId", "t1"},
+                        {"runningName", "Write report"},
+                        {"runningFocusMs", 725'400},
+                        {"todayFocusMs", 3'000'000},
+                        {"todayCounting", true}};
+  EXPECT_TRUE(answered_null(world.calls.call("update_timer_state", running)));
+  const auto& state = world.calls.run.tray_clock.state();
+  ASSERT_TRUE(state.running());
+  EXPECT_EQ(state.report().running->id, "t1");
+  const auto now = world.calls.run.tray_clock.now();
+  EXPECT_EQ(state.focus_seconds(now) / 60, 12);
+  EXPECT_EQ(state.today_seconds(now) / 60, 50);
+  EXPECT_EQ(world.tray.title, "\xE2\x97\x8F Write report \xC2\xB7 00:12:05");
+  EXPECT_TRUE(world.tray.state.picture);
+
+  const json none = {{"runningId", nullptr},
+                     {"runningName", nullptr},
+                     {"runningFocusMs", nullptr},
+                     {"todayFocusMs", 3'000'000},
+                     {"todayCounting", false}};
+  EXPECT_TRUE(answered_null(world.calls.call("update_timer_state", none)));
+  EXPECT_FALSE(world.calls.run.tray_clock.state().running());
+  EXPECT_EQ(world.tray.title, "");
+
+  for (const char* left_out : {"runningId", "runningName", "runningFocusMs"}) {
+    json half = running;
+    half[left_out] = nullptr;
+    auto result = world.calls.call("update_timer_state", half);
+    const auto* error = std::get_if<CommandError>(&result);
+    ASSERT_NE(error, nullptr) << left_out;
+    EXPECT_NE(error->message.find("update_timer_state"), std::string::npos) << error->message;
+  }
+  EXPECT_FALSE(world.calls.run.tray_clock.state().running()) << "a refused call changes nothing";
+}
+
 TEST(HandleCommand, TitleArgumentMustBeAString) {
   const json bad_args[] = {json::object(),
                            {{"title", 5}},

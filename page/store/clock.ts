@@ -41,10 +41,10 @@ export function msUntilNextDay(now: number): number {
 }
 
 /**
- * Keeps the clock moving: every second while `ticking`, and otherwise once at the next local
- * midnight, so "today" moves on although no timer runs. (A suspended machine does not run
- * timers on time; the store also reads the clock when its window gains focus.) Returns the
- * stop.
+ * Keeps the clock moving: every second while `ticking` (a timer runs and the window is seen),
+ * and otherwise asleep until the next local midnight, when "today" moves on although nothing
+ * ticks. Whoever wakes it early (the window shown, a change from the other window, the user
+ * coming back after the machine slept) sets it and starts it anew. Returns the stop.
  */
 export function runClock(clock: Clock, ticking: boolean, readNow: () => number): () => void {
   let timer: ReturnType<typeof setTimeout> | undefined;
@@ -61,4 +61,14 @@ export function runClock(clock: Clock, ticking: boolean, readNow: () => number):
   };
   scheduleMidnight();
   return () => clearTimeout(timer);
+}
+
+/** Whether the page is seen now: false while its window is hidden or minimised. */
+export const isPageVisible = (): boolean =>
+  typeof document === "undefined" || document.visibilityState !== "hidden";
+
+/** Calls `listener` whenever the page is shown or hidden; returns the stop. */
+export function subscribeVisibility(listener: () => void): () => void {
+  document.addEventListener("visibilitychange", listener);
+  return () => document.removeEventListener("visibilitychange", listener);
 }

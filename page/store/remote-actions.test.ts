@@ -60,7 +60,7 @@ describe("decideRemote", () => {
     ["toggle running", { action: "toggle" }, running, "ok", { kind: "toggle-running", id: "mail" }],
     // The open task whose run ended last; a completed one never restarts.
     ["toggle idle", { action: "toggle" }, list, "ok", { kind: "toggle-running", id: "plan" }],
-    ["toggle never ran", { action: "toggle" }, [list[0]], "unknown", { kind: "none" }],
+    ["toggle never ran", { action: "toggle" }, list.slice(0, 1), "unknown", { kind: "none" }],
     ["done", { action: "done", name: "mail" }, running, "ok", { kind: "complete", id: "mail" }],
     ["done twice", { action: "done", name: "Old" }, list, "ok", { kind: "none" }],
     ["add", { action: "add", name: "  New  " }, list, "ok", { kind: "add", name: "New" }],

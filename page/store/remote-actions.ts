@@ -49,12 +49,14 @@ export function findTask(
   const wanted = query.trim().toLowerCase();
   const todays = list.filter((task) => task.date === today);
   const exact = todays.filter((task) => task.name.trim().toLowerCase() === wanted);
-  if (exact.length === 1) return { task: exact[0] };
+  const [onlyExact] = exact;
+  if (exact.length === 1 && onlyExact !== undefined) return { task: onlyExact };
   if (exact.length > 1) return { ambiguous: exact };
   const partial = todays.filter(
     (task) => candidates(task) && task.name.toLowerCase().includes(wanted),
   );
-  if (partial.length === 1) return { task: partial[0] };
+  const [onlyPartial] = partial;
+  if (partial.length === 1 && onlyPartial !== undefined) return { task: onlyPartial };
   if (partial.length > 1) return { ambiguous: partial };
   return { unknown: true };
 }
@@ -78,7 +80,11 @@ export function lastRunTask(list: readonly Task[], today: DateKey): Task | undef
 }
 
 const none: RemoteChange = { kind: "none" };
-const answer = (outcome: RemoteOutcome, message: string, change = none): RemoteDecision => ({
+const answer = (
+  outcome: RemoteOutcome,
+  message: string,
+  change: RemoteChange = none,
+): RemoteDecision => ({
   outcome,
   message,
   change,

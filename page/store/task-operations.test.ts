@@ -7,6 +7,7 @@ import {
   EMPTY_NAME_ERROR,
   LONG_NAME_ERROR,
   addTaskToList,
+  typedNameError,
   clearTaskList,
   completedClick,
   deleteTaskFromList,
@@ -38,6 +39,21 @@ function frozen(list: Task[]): Task[] {
 
 const names = (list: Task[]) => list.map((task) => task.name);
 
+describe("typedNameError", () => {
+  it.each([
+    ["Plan", null],
+    // The field's limit counts the trimmed name; a longer one is refused, never cut.
+    [` ${"x".repeat(500)} `, null],
+    ["x".repeat(501), LONG_NAME_ERROR],
+    [" \t ", EMPTY_NAME_ERROR],
+    ["a\u0000b", CONTROL_CHARACTER_ERROR],
+    ["a\u009fb", CONTROL_CHARACTER_ERROR],
+    ["a\u00a0b", null],
+  ])("%j", (name, error) => {
+    expect(typedNameError(name)).toBe(error);
+  });
+});
+
 describe("addTaskToList", () => {
   const list = frozen([
     makeTask({ id: "a", name: "Write Report", date: D1 }),
@@ -56,9 +72,6 @@ describe("addTaskToList", () => {
     ["write report", D2, true, undefined, "write report"],
     ["", D1, false, undefined, undefined],
     [" \t\n\u00a0\ufeff ", D1, false, undefined, undefined],
-    // The form's limit counts the trimmed name; a longer one is refused, never cut.
-    [` ${"x".repeat(500)} `, D1, true, undefined, "x".repeat(500)],
-    ["x".repeat(501), D1, false, LONG_NAME_ERROR, undefined],
     ["line\nbreak", D1, false, CONTROL_CHARACTER_ERROR, undefined],
     ["bell\u0007", D1, false, CONTROL_CHARACTER_ERROR, undefined],
     ["esc\u001b[31mred", D1, false, CONTROL_CHARACTER_ERROR, undefined],

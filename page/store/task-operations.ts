@@ -9,7 +9,14 @@ export const CONTROL_CHARACTER_ERROR = "Task name cannot contain control charact
 
 // C0 and C1 controls and DEL: a line break or escape in a name would break the rows, the tray
 // text and the exports' lines. Typed names never hold them; pasted and scripted ones might.
-const CONTROL_CHARACTER = /[\u0000-\u001f\u007f-\u009f]/;
+const isControlCharacter = (unit: number) => unit < 0x20 || (unit >= 0x7f && unit <= 0x9f);
+
+function hasControlCharacter(text: string): boolean {
+  for (let i = 0; i < text.length; i++) {
+    if (isControlCharacter(text.charCodeAt(i))) return true;
+  }
+  return false;
+}
 
 /**
  * What is wrong with a name the user gives for a new task (trimmed first), as the add form says
@@ -20,7 +27,7 @@ export function typedNameError(name: string): string | null {
   const trimmed = name.trim();
   if (trimmed === "") return EMPTY_NAME_ERROR;
   if (trimmed.length > TASK_NAME_MAX_LENGTH) return LONG_NAME_ERROR;
-  if (CONTROL_CHARACTER.test(trimmed)) return CONTROL_CHARACTER_ERROR;
+  if (hasControlCharacter(trimmed)) return CONTROL_CHARACTER_ERROR;
   return null;
 }
 
@@ -48,8 +55,9 @@ function hasDuplicateName(
 }
 
 /**
- * Appends a new pending task for `date`; blank names fail silently, duplicates and names the
- * form would not take (too long, control characters) with a message.
+ * Appends a new pending task for `date`; blank names fail silently, duplicates and names with
+ * control characters with a message. The length is the field's to bound (it stops typing at
+ * the limit); a caller without one checks `typedNameError` first.
  */
 export function addTaskToList(
   list: Task[],
@@ -59,8 +67,9 @@ export function addTaskToList(
 ): TaskListResult {
   const trimmed = name.trim();
   if (trimmed === "") return { tasks: list, result: { success: false } };
-  const refused = typedNameError(trimmed);
-  if (refused !== null) return { tasks: list, result: { success: false, error: refused } };
+  if (hasControlCharacter(trimmed)) {
+    return { tasks: list, result: { success: false, error: CONTROL_CHARACTER_ERROR } };
+  }
   if (hasDuplicateName(list, date, trimmed)) {
     return { tasks: list, result: { success: false, error: DUPLICATE_NAME_ERROR } };
   }

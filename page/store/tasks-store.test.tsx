@@ -3,7 +3,7 @@ import { StrictMode, type ReactNode } from "react";
 import { act, render, renderHook } from "@testing-library/react";
 import type { Task } from "./task";
 import { BACKUP_KEY, TASKS_KEY, serializeTasks } from "./persistence";
-import { TasksProvider, useTasks, useTodayKey } from "./tasks-store";
+import { TasksProvider, useStoreClock, useTasks, useTodayKey } from "./tasks-store";
 import { MenuBarTitle } from "../menu-bar-title";
 import { makeTask } from "./test-tasks";
 import { getTodayKey } from "./time";
@@ -13,16 +13,20 @@ const START = new Date(2025, 5, 15, 10).getTime();
 const TODAY = "2025-06-15";
 
 let titles: string[];
+/** Every command the page sent, in order. */
+let sent: { command: string; args: Record<string, unknown> }[];
 
 beforeEach(() => {
   vi.useFakeTimers({ now: START });
   localStorage.clear();
   titles = [];
+  sent = [];
   // A recording stand-in for the native host's message handler.
   window.webkit = {
     messageHandlers: {
       norva: {
         postMessage: ({ command, args }) => {
+          sent.push({ command, args });
           if (command === "update_menu_bar_title") titles.push(args.title as string);
           return Promise.resolve(null);
         },
@@ -236,7 +240,7 @@ describe("operations through the store", () => {
 });
 
 describe("the tick and the menu-bar title", () => {
-  it("ticks only while a task runs and sends the title each second, then the empty title once", () => {
+  it("ticks only while a task runs; tells the host the title and timer on start and pause, never on the tick", () => {
     store([makeTask({ id: "a", name: "Write", date: TODAY, totalFocusTime: 3600 })]);
     const { result } = mount();
     expect(titles).toEqual([""]);
@@ -250,28 +254,35 @@ describe("the tick and the menu-bar title", () => {
     // The previous total shows at once, without waiting for a tick.
     expect(result.current.currentTimeMs).toBe(START + 5250);
     expect(titles).toEqual(["", "● Write · 01:00:00"]);
+    expect(sent.filter((m) => m.command === "update_timer_state").at(-1)?.args).toEqual({
+      runningId: "a",
+      runningName: "Write",
+      runningFocusMs: 3_600_000,
+      todayFocusMs: 3_600_000,
+      todayCounting: true,
+    });
+    const told = sent.length;
 
-    advance(999);
-    expect(titles).toHaveLength(2);
-    advance(1);
-    expect(titles.at(-1)).toBe("● Write · 01:00:01");
     // One act per second: a single act would batch the ticks into one render.
-    for (let second = 0; second < 4; second++) advance(1000);
-    expect(titles.slice(2)).toEqual([
-      "● Write · 01:00:01",
-      "● Write · 01:00:02",
-      "● Write · 01:00:03",
-      "● Write · 01:00:04",
-      "● Write · 01:00:05",
-    ]);
+    for (let second = 1; second <= 5; second++) {
+      advance(1000);
+      expect(result.current.currentTimeMs).toBe(START + 5250 + second * 1000);
+    }
+    // The host counts the passing seconds itself.
+    expect(sent).toHaveLength(told);
 
     advance(500);
     act(() => result.current.toggleTaskRunning("a"));
     expect(titles.at(-1)).toBe("");
-    const count = titles.length;
+    expect(sent.filter((m) => m.command === "update_timer_state").at(-1)?.args).toMatchObject({
+      runningId: null,
+      todayFocusMs: 3_605_000,
+      todayCounting: false,
+    });
+    const count = sent.length;
     const pausedAt = result.current.currentTimeMs;
     advance(10_000);
-    expect(titles).toHaveLength(count);
+    expect(sent).toHaveLength(count);
     expect(result.current.currentTimeMs).toBe(pausedAt);
     expect(stored()[0]).toMatchObject({ totalFocusTime: 3605, isRunning: false });
   });
@@ -316,17 +327,74 @@ describe("a hidden window", () => {
   };
   afterEach(() => setVisibility("visible"));
 
-  it("holds its drawn time still but keeps sending the title, and catches up when shown", () => {
+  /** The store with its own clock (not the one the window draws from). */
+  function mountWithClock(props: { followToday?: boolean } = {}) {
+    const wrapper = ({ children }: { children: ReactNode }) => (
+      <TasksProvider {...props}>
+        <MenuBarTitle />
+        {children}
+      </TasksProvider>
+    );
+    return renderHook(() => ({ store: useTasks(), clock: useStoreClock() }), { wrapper });
+  }
+
+  it("sleeps while hidden: no tick and nothing sent, and catches up when shown", () => {
     store([makeTask({ id: "a", name: "Write", date: TODAY })]);
-    const { result } = mount();
-    act(() => result.current.toggleTaskRunning("a"));
+    const { result } = mountWithClock();
+    act(() => result.current.store.toggleTaskRunning("a"));
+    const told = sent.length;
     act(() => setVisibility("hidden"));
-    advance(1000);
-    advance(1000);
-    expect(result.current.currentTimeMs).toBe(START);
-    expect(titles.at(-1)).toBe("● Write · 00:00:02");
+    let moves = 0;
+    const stop = result.current.clock.subscribe(() => moves++);
+    for (let second = 0; second < 10; second++) advance(1000);
+    stop();
+    expect(moves).toBe(0);
+    expect(result.current.clock.read()).toBe(START);
+    expect(result.current.store.currentTimeMs).toBe(START);
+    expect(sent).toHaveLength(told);
+
     act(() => setVisibility("visible"));
-    expect(result.current.currentTimeMs).toBe(START + 2000);
+    expect(result.current.clock.read()).toBe(START + 10_000);
+    expect(result.current.store.currentTimeMs).toBe(START + 10_000);
+    advance(1000);
+    expect(result.current.store.currentTimeMs).toBe(START + 11_000);
+    // Shown or hidden, the title and the timer are the host's to count on.
+    expect(sent).toHaveLength(told);
+  });
+
+  it("wakes while hidden at midnight and on a change from the other window, and tells the host", () => {
+    const LATE = new Date(2025, 5, 15, 23, 59, 50).getTime();
+    vi.setSystemTime(LATE);
+    store([makeTask({ id: "a", name: "Late", date: TODAY, isRunning: true, startedAt: LATE })]);
+    const { result } = mountWithClock({ followToday: true });
+    act(() => setVisibility("hidden"));
+    const timerStates = () => sent.filter((m) => m.command === "update_timer_state");
+    const before = timerStates().length;
+
+    advance(5_000);
+    expect(result.current.clock.read()).toBe(LATE);
+    // A change from the other window wakes the clock at once.
+    store([makeTask({ id: "a", name: "Later", date: TODAY, isRunning: true, startedAt: LATE })]);
+    act(() => {
+      window.dispatchEvent(new StorageEvent("storage", { key: TASKS_KEY }));
+    });
+    expect(result.current.clock.read()).toBe(LATE + 5_000);
+    expect(titles.at(-1)).toBe("● Later · 00:00:05");
+    expect(timerStates()).toHaveLength(before + 1);
+    expect(timerStates().at(-1)?.args).toMatchObject({ runningName: "Later", todayCounting: true });
+
+    // Past midnight the run is yesterday's: today's total is empty and no longer grows.
+    advance(6_000);
+    expect(result.current.clock.read()).toBe(LATE + 10_001);
+    expect(result.current.store.selectedDate).toBe("2025-06-16");
+    expect(timerStates()).toHaveLength(before + 2);
+    expect(timerStates().at(-1)?.args).toMatchObject({
+      runningName: "Later",
+      // At the moment it was sent.
+      runningFocusMs: Date.now() - LATE,
+      todayFocusMs: 0,
+      todayCounting: false,
+    });
   });
 });
 
@@ -351,7 +419,7 @@ describe("changes from the other window", () => {
     expect(result.current.currentTimeMs).toBe(START + 3000);
     expect(titles.at(-1)).toBe("● Shared · 00:00:02");
     advance(1000);
-    expect(titles.at(-1)).toBe("● Shared · 00:00:03");
+    expect(result.current.currentTimeMs).toBe(START + 4000);
   });
 });
 

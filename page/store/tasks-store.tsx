@@ -26,7 +26,7 @@ import { createSampleTasks } from "./sample-tasks";
 import { recordIntent } from "./intents";
 import { TASKS_KEY, type SaveFailure } from "./persistence";
 import { createListSync, type ListChange, type ListSync } from "./list-sync";
-import { createClock, runClock, type Clock } from "./clock";
+import { createClock, isPageVisible, runClock, subscribeVisibility, type Clock } from "./clock";
 import type { StorageUse } from "./storage-use";
 
 /** The list, the selected date and the operations: changes only when the list or the date does. */
@@ -134,20 +134,21 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
   const [selectedDate, setSelectedDateState] = useState<DateKey>(() => getTodayKey(Date.now()));
   const [clock] = useState(() => createClock(Date.now()));
   // What the window draws from: the clock while the page is visible, held still while it is
-  // hidden (a closed main window, the popup between clicks), where redrawing the time every
-  // second is work nobody sees. The title still follows the clock itself.
+  // hidden (a closed main window, the popup between clicks), where redrawing is work nobody
+  // sees.
   const [viewClock] = useState(() => createClock(clock.read()));
   useEffect(() => {
     const follow = () => {
-      if (document.visibilityState !== "hidden") viewClock.set(clock.read());
+      if (isPageVisible()) viewClock.set(clock.read());
     };
     const stop = clock.subscribe(follow);
-    document.addEventListener("visibilitychange", follow);
+    const stopWatching = subscribeVisibility(follow);
     return () => {
       stop();
-      document.removeEventListener("visibilitychange", follow);
+      stopWatching();
     };
   }, [clock, viewClock]);
+  const visible = useSyncExternalStore(subscribeVisibility, isPageVisible);
 
   // Add reads the date at once, so a date set earlier in the same event already counts.
   const selectedDateRef = useRef(selectedDate);
@@ -167,18 +168,24 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
   useEffect(() => {
     // Fires only for other windows' writes (a null key: storage was cleared).
     const onStorage = (event: StorageEvent) => {
-      if (event.key === TASKS_KEY || event.key === null) sync.reload();
+      if (event.key !== TASKS_KEY && event.key !== null) return;
+      // Wakes a sleeping clock too, so what the change shows is counted from now.
+      clock.set(Date.now());
+      sync.reload();
     };
     window.addEventListener("storage", onStorage);
     return () => window.removeEventListener("storage", onStorage);
-  }, [sync]);
+  }, [sync, clock]);
 
   const isAnyTaskRunning = useMemo(() => tasks.some((task) => task.isRunning), [tasks]);
+  // The clock ticks only while a timer runs in a window someone sees: a hidden page does no
+  // work each second (the host counts the tray's label). It sleeps until midnight otherwise.
+  const ticking = isAnyTaskRunning && visible;
   useEffect(() => {
-    // Starting to tick reads the clock at once; a start made here already set it.
-    if (isAnyTaskRunning) clock.set(Date.now());
-    return runClock(clock, isAnyTaskRunning, Date.now);
-  }, [isAnyTaskRunning, clock]);
+    // Starting to tick (a start, the window shown) reads the clock at once.
+    if (ticking) clock.set(Date.now());
+    return runClock(clock, ticking, Date.now);
+  }, [ticking, clock]);
 
   useEffect(() => {
     // Timers stand still while the machine sleeps: read the clock when the user comes back.

@@ -48,6 +48,27 @@ CommandResult update_menu_bar_title(Call& call, Args& args) {
   return null_answer;
 }
 
+// The pages' running timer and today's total, at the moment they sent it. A running task is
+// told whole or not at all.
+CommandResult update_timer_state(Call& call, Args& args) {
+  const bool has_id = !args.is_null("runningId"), has_name = !args.is_null("runningName"),
+             has_focus = !args.is_null("runningFocusMs");
+  if (has_id != has_name || has_id != has_focus) {
+    return CommandError{
+        "invalid args `runningId` for command `update_timer_state`: runningId, runningName and "
+        "runningFocusMs all given or all null"};
+  }
+  TimerReport report{.today_ms = args.integer("todayFocusMs"),
+                     .today_counting = args.boolean("todayCounting")};
+  if (has_id) {
+    report.running = RunningTask{.id = args.text("runningId"),
+                                 .name = args.text("runningName"),
+                                 .focus_ms = args.integer("runningFocusMs")};
+  }
+  call.run.tray_clock.report(call.shell, std::move(report));
+  return null_answer;
+}
+
 // Start at login, as the page's settings show it: {"enabled": bool}, read back from the file.
 CommandResult start_at_login(const std::optional<bool>& wanted) {
   auto place = autostart::place_from_environment();
@@ -121,6 +142,12 @@ CommandResult remote_answer(Call& call, Args& args) {
 // --- the table --------------------------------------------------------------------------------
 
 constexpr ArgSpec title_args[] = {{.key = "title"}};
+constexpr ArgSpec timer_state_args[] = {
+    {.key = "runningId", .nullable = true},
+    {.key = "runningName", .nullable = true},
+    {.key = "runningFocusMs", .type = ArgType::Integer, .nullable = true},
+    {.key = "todayFocusMs", .type = ArgType::Integer},
+    {.key = "todayCounting", .type = ArgType::Boolean}};
 constexpr ArgSpec enabled_args[] = {{.key = "enabled", .type = ArgType::Boolean}};
 constexpr ArgSpec away_args[] = {
     {.key = "minutes", .type = ArgType::Integer, .integers = away_thresholds}};
@@ -155,6 +182,7 @@ constexpr CommandSpec table[] = {
     {.name = "open_main_window", .handle = open_main_window},
     {.name = "close_popup_window", .handle = close_popup_window},
     {.name = "update_menu_bar_title", .args = title_args, .handle = update_menu_bar_title},
+    {.name = "update_timer_state", .args = timer_state_args, .handle = update_timer_state},
     {.name = "get_start_at_login",
      .handle = [](Call&, Args&) { return start_at_login(std::nullopt); }},
     {.name = "set_start_at_login",

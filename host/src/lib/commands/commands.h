@@ -11,6 +11,7 @@
 #include "lib/data/restore_notice.h"
 #include "lib/remote/remote_desk.h"
 #include "lib/start/start_up.h"
+#include "lib/tray/tray_clock.h"
 #include "shell/shell.h"
 
 namespace norva {
@@ -23,6 +24,9 @@ struct RunState {
   FileWorker files{};
   // The watch on the sync folder while sync is on (`set_sync_folder`).
   std::unique_ptr<shell::FolderWatch> sync_watch{};
+  // The running timer as the pages last told it (`update_timer_state`), counted on by the
+  // host: the tray's label, and what other host code reads of the timer.
+  TrayClock tray_clock{};
   // Other programs' requests, waiting for the main window's page (`remote_answer`).
   RemoteDesk remote{};
 };
