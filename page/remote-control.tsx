@@ -1,4 +1,5 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
+import type { HostCommandArgs } from "./host-command-table";
 import { REMOTE_EVENT, remoteAnswer, remoteListening } from "./host-commands";
 import { decideRemote, readRemoteAction, type RemoteDecision } from "./store/remote-actions";
 import { useTaskList } from "./store/tasks-store";
@@ -32,6 +33,13 @@ export function RemoteControl(): null {
   useEffect(() => {
     listRef.current = list;
   }, [list]);
+  // Answers go once the change is drawn, after the tray's effect (an earlier sibling) has told
+  // the host the new timer state: a `norva start X && norva status` then reads the new state.
+  const unsent = useRef<HostCommandArgs["remote_answer"][]>([]);
+  const [answered, setAnswered] = useState(0);
+  useEffect(() => {
+    for (const answer of unsent.current.splice(0)) remoteAnswer(answer);
+  }, [answered]);
   useEffect(() => {
     const onRequest = (event: Event) => {
       const detail = (event as CustomEvent<unknown>).detail;
@@ -46,7 +54,8 @@ export function RemoteControl(): null {
       const current = listRef.current;
       const decided = decideRemote(current.readTasks(), today, request);
       const { outcome, message } = carryOut(current, decided, today);
-      remoteAnswer({ id, outcome, message });
+      unsent.current.push({ id, outcome, message });
+      setAnswered((count) => count + 1);
     };
     window.addEventListener(REMOTE_EVENT, onRequest);
     remoteListening();
