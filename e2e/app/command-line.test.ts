@@ -190,8 +190,9 @@ describe("against a running instance", () => {
     // Every format of status, each one line; waybar's parsed as waybar parses it.
     const waybar = await norva("status", "--format", "waybar");
     expect(waybar.out.split("\n")).toHaveLength(2);
-    expect(JSON.parse(waybar.out)).toMatchObject({ class: "running", alt: "running" });
-    expect(JSON.parse(waybar.out).text).toMatch(/^● Write report · \d+:\d\d:\d\d$/);
+    const module = JSON.parse(waybar.out) as Record<string, unknown>;
+    expect(module).toMatchObject({ class: "running", alt: "running" });
+    expect(module.text).toMatch(/^● Write report · \d+:\d\d:\d\d$/);
     const polybar = await norva("status", "--format", "polybar");
     expect(polybar.out).toMatch(/^● Write report · \d+:\d\d:\d\d\n$/);
 
@@ -250,7 +251,9 @@ describe("against a running instance", () => {
       stdio: ["ignore", "pipe", "pipe"],
     });
     const lines: { text: string; class: string }[] = [];
-    createInterface({ input: follower.stdout! }).on("line", (line) => lines.push(JSON.parse(line)));
+    createInterface({ input: follower.stdout }).on("line", (line) =>
+      lines.push(JSON.parse(line) as { text: string; class: string }),
+    );
     try {
       await waitFor("the first line", () => lines.length >= 1);
       expect(lines[0]).toMatchObject({ class: "idle" });
