@@ -85,6 +85,13 @@ export interface HostCommandArgs {
     /** At most 511 bytes. */
     name: string;
   };
+  remote_listening: NoArgs;
+  remote_answer: {
+    id: number;
+    outcome: "ok" | "unknown" | "ambiguous" | "refused";
+    /** At most 65536 bytes. */
+    message: string;
+  };
 }
 
 export type HostCommand = keyof HostCommandArgs;

@@ -293,3 +293,13 @@ export const hostSyncFolder: SyncFolder = {
   write: syncWrite,
   remove: syncRemove,
 };
+
+/** The host's event carrying a request from another program: `{id, action, name?}`. */
+export const REMOTE_EVENT = "norva:remote";
+
+/** This page now hears requests from other programs: the host sends those it kept waiting. */
+export const remoteListening = () => notify("remote_listening");
+
+/** The answer to the request `id`: how it went and what to tell its sender. */
+export const remoteAnswer = (args: HostCommandArgs["remote_answer"]) =>
+  notify("remote_answer", args);

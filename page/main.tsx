@@ -2,6 +2,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles/app.css";
 import { MenuBarTitle } from "./menu-bar-title";
+import { RemoteControl } from "./remote-control";
 import { PageDrawn } from "./page-drawn";
 import { TasksProvider } from "./store/tasks-store";
 import { ThemeProvider } from "./theme-provider";
@@ -33,6 +34,8 @@ void loadPageView().then((view) => {
           </DataKeepingProvider>
           {/* Time away is asked about once, in the main window, which the host brings forward. */}
           {!popup && <AwayDialog />}
+          {/* Other programs' requests are made in the main window's store, as its clicks. */}
+          {!popup && <RemoteControl />}
         </TasksProvider>
         <PageDrawn />
       </ThemeProvider>

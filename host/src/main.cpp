@@ -2,6 +2,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
+#include <vector>
 
 #include "lib/assets.h"
 #include "lib/away/away.h"
@@ -10,12 +12,16 @@
 #include "lib/data/data_folder.h"
 #include "lib/data/data_paths.h"
 #include "lib/data/restore_notice.h"
+#include "lib/remote/command_line.h"
+#include "lib/remote/remote_desk.h"
+#include "lib/remote/state_publisher.h"
 #include "lib/start/autostart.h"
 #include "lib/start/crash_recovery.h"
 #include "lib/start/lifecycle.h"
 #include "lib/start/start_up.h"
 #include "lib/tray/menu_bar_icon.h"
 #include "shell/gtk/application.h"
+#include "shell/gtk/remote_client.h"
 
 #ifndef NORVA_AUTOMATION
 #define NORVA_AUTOMATION 0
@@ -57,7 +63,26 @@ std::optional<norva::shell::FileDialogAnswer> test_file_dialog(norva::shell::Fil
 }  // namespace
 #endif
 
+// `norva status`, `norva start NAME`…: answered by the running instance over the session bus,
+// before anything of the display or the web engine is touched. nullopt: no command was asked
+// for, and the program starts.
+static std::optional<int> run_command(int argc, char** argv) {
+  const std::vector<std::string_view> words(argv + 1, argv + argc);
+  auto parsed = norva::remote::parse_command_line(words);
+  if (!parsed) return std::nullopt;
+  if (auto* usage = std::get_if<norva::remote::UsageError>(&*parsed)) {
+    std::fprintf(stderr, "norva%s%s: %s\nTry 'norva %s%s--help'.\n", usage->verb.empty() ? "" : " ",
+                 usage->verb.c_str(), usage->message.c_str(), usage->verb.c_str(),
+                 usage->verb.empty() ? "" : " ");
+    return static_cast<int>(norva::remote::Exit::Usage);
+  }
+  auto client = norva::shell::gtk::remote_client(norva::config::app_id);
+  return norva::remote::run_command_line(std::get<norva::remote::CliRequest>(*parsed), *client,
+                                         stdout, stderr);
+}
+
 int main(int argc, char** argv) {
+  if (auto status = run_command(argc, argv)) return *status;
 #if NORVA_AUTOMATION
   read_test_away_timing();
 #endif
@@ -75,11 +100,14 @@ int main(int argc, char** argv) {
     clock_gettime(CLOCK_BOOTTIME, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
   });
+  // What other programs read of the timer (`norva status`, bars), from the tray's clock.
+  norva::StatePublisher published;
   const norva::shell::Hooks hooks{
       .setup =
-          [&start_up](norva::shell::Shell& shell) {
+          [&start_up, &run, &published](norva::shell::Shell& shell) {
             auto error = norva::setup_host(shell);
             if (!error) start_up.begin(shell);
+            if (!error) published.start(shell, run.tray_clock);
             return error;
           },
       .window_event = norva::handle_window_event,
@@ -89,6 +117,9 @@ int main(int argc, char** argv) {
             return norva::handle_command(shell, window, name, args, run);
           },
       .reopen = norva::show_main_window,
+      .remote =
+          [&run](norva::shell::Shell& shell, const norva::shell::RemoteCall& call,
+                 norva::shell::Reply reply) { run.remote.on_call(shell, call, std::move(reply)); },
       .terminate = norva::exit_application,
       .prepare_data =
           [&restore_notice](const std::string& folder) -> std::optional<norva::shell::Error> {
@@ -122,6 +153,7 @@ int main(int argc, char** argv) {
       .window_icon = norva::decode_window_icon(),
       .developer_tools = config::developer_tools,
       .start_hidden = hidden,
+      .remote_actions = norva::RemoteDesk::actions(),
       .automation = NORVA_AUTOMATION != 0,
   };
 #if NORVA_AUTOMATION

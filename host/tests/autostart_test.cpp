@@ -61,6 +61,8 @@ TEST_F(Autostart, OnWritesTheDesktopEntryStartingThisProgramHidden) {
   // The path has a space, so it is quoted; the installed name is no longer what runs.
   EXPECT_NE(text.find("\nExec=\"/opt/My Apps/norva\" --hidden\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("Exec=norva"), std::string::npos) << text;
+  // The desktop entry's actions run this program too.
+  EXPECT_NE(text.find("\nExec=\"/opt/My Apps/norva\" open\n"), std::string::npos) << text;
   EXPECT_FALSE(fs::exists(place_.file.string() + ".partial"));
 
   // On again rewrites our own entry, for an executable that moved.

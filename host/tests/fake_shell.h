@@ -161,6 +161,14 @@ class FakeShell final : public shell::Shell {
   }
   std::vector<std::shared_ptr<Watched>> watches;  // oldest first
 
+  bool publish_state(const nlohmann::json& state) override {
+    published.push_back(state);
+    return true;
+  }
+  std::optional<bool> tray_host_present() const override { return tray_host; }
+  std::vector<nlohmann::json> published;  // publish_state calls, oldest first
+  std::optional<bool> tray_host;          // nullopt: the backend cannot tell
+
   struct ExitNow {
     int status;
   };

@@ -173,5 +173,35 @@ TEST(SetupHost, ReturnsTheTrayError) {
   EXPECT_EQ(error->message, "no tray");
 }
 
+// Without a tray, a hidden main window has nothing on screen to come back from: the first close
+// says how; with a tray (or where the backend cannot tell) closing is silent.
+TEST(HandleWindowEvent, ClosingMainWithoutATraySaysOnceHowToReopen) {
+  struct Case {
+    std::optional<bool> tray_host;
+    std::string label;
+    std::size_t alerts_after_two_closes;
+  };
+  for (const auto& [tray_host, label, alerts] :
+       {Case{false, "main", 1}, Case{true, "main", 0}, Case{std::nullopt, "main", 0},
+        Case{false, "popup", 0}}) {
+    reset_reopen_hint_for_tests();
+    fakes::FakeShell shell;
+    shell.tray_host = tray_host;
+    shell.add_window(label).visible = true;
+    for (int close = 0; close < 2; ++close) {
+      WindowEvent event{.kind = WindowEventKind::CloseRequested, .prevent_close = [] {}};
+      handle_window_event(shell, label, event);
+    }
+    EXPECT_FALSE(shell.window(label)->is_visible().value_or(true)) << label;
+    ASSERT_EQ(shell.alerts.size(), alerts) << label << " tray " << tray_host.value_or(true);
+    if (alerts == 0) continue;
+    EXPECT_NE(shell.alerts[0].detail.find("norva open"), std::string::npos);
+    shell.alerts[0].on_action("keep");
+    EXPECT_FALSE(shell.exit_status);
+    shell.alerts[0].on_action("quit");
+    EXPECT_EQ(shell.exit_status, 0);
+  }
+}
+
 }  // namespace
 }  // namespace norva

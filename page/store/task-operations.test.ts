@@ -2,9 +2,12 @@ import { describe, expect, it } from "vitest";
 import fc from "fast-check";
 import type { DateKey, Task } from "./task";
 import {
+  CONTROL_CHARACTER_ERROR,
   DUPLICATE_NAME_ERROR,
   EMPTY_NAME_ERROR,
+  LONG_NAME_ERROR,
   addTaskToList,
+  typedNameError,
   clearTaskList,
   completedClick,
   deleteTaskFromList,
@@ -36,6 +39,21 @@ function frozen(list: Task[]): Task[] {
 
 const names = (list: Task[]) => list.map((task) => task.name);
 
+describe("typedNameError", () => {
+  it.each([
+    ["Plan", null],
+    // The field's limit counts the trimmed name; a longer one is refused, never cut.
+    [` ${"x".repeat(500)} `, null],
+    ["x".repeat(501), LONG_NAME_ERROR],
+    [" \t ", EMPTY_NAME_ERROR],
+    ["a\u0000b", CONTROL_CHARACTER_ERROR],
+    ["a\u009fb", CONTROL_CHARACTER_ERROR],
+    ["a\u00a0b", null],
+  ])("%j", (name, error) => {
+    expect(typedNameError(name)).toBe(error);
+  });
+});
+
 describe("addTaskToList", () => {
   const list = frozen([
     makeTask({ id: "a", name: "Write Report", date: D1 }),
@@ -54,6 +72,12 @@ describe("addTaskToList", () => {
     ["write report", D2, true, undefined, "write report"],
     ["", D1, false, undefined, undefined],
     [" \t\n\u00a0\ufeff ", D1, false, undefined, undefined],
+    ["line\nbreak", D1, false, CONTROL_CHARACTER_ERROR, undefined],
+    ["bell\u0007", D1, false, CONTROL_CHARACTER_ERROR, undefined],
+    ["esc\u001b[31mred", D1, false, CONTROL_CHARACTER_ERROR, undefined],
+    ["del\u007f", D1, false, CONTROL_CHARACTER_ERROR, undefined],
+    ["next\u0085line", D1, false, CONTROL_CHARACTER_ERROR, undefined],
+    ["tab\tinside", D1, false, CONTROL_CHARACTER_ERROR, undefined],
   ])("adding %j on %s", (name, date, success, error, stored) => {
     const { tasks, result } = addTaskToList(list, name, date, () => "new-id");
     expect(result).toEqual(error === undefined ? { success } : { success, error });

@@ -1,8 +1,35 @@
 import type { DateKey, Task, TaskResult } from "./task";
 import { stopTaskTimer } from "./time";
+import { TASK_NAME_MAX_LENGTH } from "../views/tasks/task-name-field";
 
 export const DUPLICATE_NAME_ERROR = "A task with this name already exists for this date.";
 export const EMPTY_NAME_ERROR = "Task name cannot be empty.";
+export const LONG_NAME_ERROR = `Task name cannot be longer than ${TASK_NAME_MAX_LENGTH} characters.`;
+export const CONTROL_CHARACTER_ERROR = "Task name cannot contain control characters.";
+
+// C0 and C1 controls and DEL: a line break or escape in a name would break the rows, the tray
+// text and the exports' lines. Typed names never hold them; pasted and scripted ones might.
+const isControlCharacter = (unit: number) => unit < 0x20 || (unit >= 0x7f && unit <= 0x9f);
+
+function hasControlCharacter(text: string): boolean {
+  for (let i = 0; i < text.length; i++) {
+    if (isControlCharacter(text.charCodeAt(i))) return true;
+  }
+  return false;
+}
+
+/**
+ * What is wrong with a name the user gives for a new task (trimmed first), as the add form says
+ * it; null when it may be added. Blank names have no message in the form, which keeps its button
+ * disabled, but a caller without one (the command line) needs a text.
+ */
+export function typedNameError(name: string): string | null {
+  const trimmed = name.trim();
+  if (trimmed === "") return EMPTY_NAME_ERROR;
+  if (trimmed.length > TASK_NAME_MAX_LENGTH) return LONG_NAME_ERROR;
+  if (hasControlCharacter(trimmed)) return CONTROL_CHARACTER_ERROR;
+  return null;
+}
 
 /** A list operation's new list together with the answer the form shows. */
 export interface TaskListResult {
@@ -27,7 +54,11 @@ function hasDuplicateName(
   );
 }
 
-/** Appends a new pending task for `date`; blank names fail silently, duplicates with a message. */
+/**
+ * Appends a new pending task for `date`; blank names fail silently, duplicates and names with
+ * control characters with a message. The length is the field's to bound (it stops typing at
+ * the limit); a caller without one checks `typedNameError` first.
+ */
 export function addTaskToList(
   list: Task[],
   name: string,
@@ -36,6 +67,9 @@ export function addTaskToList(
 ): TaskListResult {
   const trimmed = name.trim();
   if (trimmed === "") return { tasks: list, result: { success: false } };
+  if (hasControlCharacter(trimmed)) {
+    return { tasks: list, result: { success: false, error: CONTROL_CHARACTER_ERROR } };
+  }
   if (hasDuplicateName(list, date, trimmed)) {
     return { tasks: list, result: { success: false, error: DUPLICATE_NAME_ERROR } };
   }

@@ -36,7 +36,8 @@ export interface TaskList {
   completedTasks: Task[];
   selectedDate: DateKey;
   setSelectedDate: (date: DateKey) => void;
-  addTask: (name: string) => TaskResult;
+  /** Adds to `date` when given, else to the date new tasks go to (see `followToday`). */
+  addTask: (name: string, date?: DateKey) => TaskResult;
   renameTask: (id: string, name: string) => TaskResult;
   toggleTaskRunning: (id: string) => void;
   toggleTaskCompleted: (id: string) => void;
@@ -46,6 +47,8 @@ export interface TaskList {
   clearAllTasks: () => void;
   /** Applies any pure change of the whole list, saved like the operations above. */
   changeTasks: (change: ListChange) => void;
+  /** The list as stored at this moment, for a decision that cannot wait for the next render. */
+  readTasks: () => Task[];
 }
 
 export interface TasksStore extends TaskList {
@@ -200,10 +203,11 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
   }, [followToday, clock, setSelectedDate]);
 
   const changeTasks = useCallback((change: ListChange) => sync.apply(change), [sync]);
+  const readTasks = useCallback(() => sync.read().tasks, [sync]);
 
   const addTask = useCallback(
-    (name: string): TaskResult => {
-      const date = dateForNewTask();
+    (name: string, on?: DateKey): TaskResult => {
+      const date = on ?? dateForNewTask();
       // One id for every application of this add, so a re-applied add is the same task.
       const id = crypto.randomUUID();
       const result = applyWithResult(sync, (list) => addTaskToList(list, name, date, () => id));
@@ -294,6 +298,7 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
       loadSampleData,
       clearAllTasks,
       changeTasks,
+      readTasks,
     }),
     [
       tasks,
@@ -308,6 +313,7 @@ export function TasksProvider({ children, followToday = false }: TasksProviderPr
       loadSampleData,
       clearAllTasks,
       changeTasks,
+      readTasks,
     ],
   );
 

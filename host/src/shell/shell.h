@@ -344,6 +344,15 @@ class Shell {
     (void)changed;
     return nullptr;
   }
+  // Replaces the read-only state other programs read (RemoteClient::state) and tells those
+  // that follow it (RemoteClient::follow). Without it, other programs see no state.
+  virtual bool publish_state(const nlohmann::json& state) {
+    (void)state;
+    return false;
+  }
+  // Whether a tray host (a panel that shows tray items) was there when the tray item was
+  // made; nullopt: the backend cannot tell, and the host takes it that one is.
+  virtual std::optional<bool> tray_host_present() const { return std::nullopt; }
 };
 
 // --- native commands -----------------------------------------------------------------------
@@ -365,6 +374,43 @@ struct Later {
 };
 using CommandResult = std::variant<NotHandled, nlohmann::json, CommandError, Later>;
 
+// --- other programs ------------------------------------------------------------------------
+
+// An action another program (a command line, a bar, a key binding) asks of the running
+// instance, with its arguments; the instance answers it with a JSON value of its own making.
+struct RemoteCall {
+  std::string action;
+  nlohmann::json args = nlohmann::json::object();
+};
+
+// An action the backend offers on the desktop's own route for them (GTK applications' actions
+// on the session bus), besides RemoteClient::call: fire and forget, no answer.
+struct RemoteActionSpec {
+  std::string_view name;
+  bool takes_text = false;  // one text argument, given to the call as {"name": text}
+};
+
+// The other end, in a process of its own that runs no event loop of the shell: how a command
+// line reaches the instance of Options::app_id.
+class RemoteClient {
+ public:
+  virtual ~RemoteClient() = default;
+  // Whether an instance runs in this session; an Error: no way to ask (no session bus).
+  virtual std::variant<bool, Error> running() = 0;
+  // Starts the program with `arguments` and waits until its instance runs, at most `wait`.
+  virtual std::optional<Error> launch(const std::vector<std::string>& arguments,
+                                      std::chrono::milliseconds wait) = 0;
+  // Asks the instance to act; its answer, or why none came within `wait`.
+  virtual std::variant<nlohmann::json, Error> call(const RemoteCall& call,
+                                                   std::chrono::milliseconds wait) = 0;
+  // The state the instance publishes (Shell::publish_state).
+  virtual std::variant<nlohmann::json, Error> state() = 0;
+  // Calls `changed` with the state now and with each new one, nullopt while no instance runs,
+  // until `changed` answers false; an Error when it cannot follow at all.
+  virtual std::optional<Error> follow(
+      std::function<bool(const std::optional<nlohmann::json>&)> changed) = 0;
+};
+
 // --- start-up ------------------------------------------------------------------------------
 
 // The host's rules, called by the backend on its main thread.
@@ -380,6 +426,8 @@ struct Hooks {
       command;
   // A second start of the program asked this instance to come forward.
   std::function<void(Shell&)> reopen;
+  // Another program asked this instance to act (RemoteCall); `reply` takes the answer, once.
+  std::function<void(Shell&, const RemoteCall&, Reply)> remote;
   // The session asked the program to end (SIGTERM, SIGINT).
   std::function<void(Shell&)> terminate;
   // Once, in the instance that runs, before the web views open `data_folder` (where they keep
@@ -420,6 +468,9 @@ struct Options {
   bool developer_tools = false;
   // Show no window at start (a start at login); a later start still goes to `reopen`.
   bool start_hidden = false;
+  // Offered to the desktop as the program's actions (see RemoteActionSpec); each goes to
+  // Hooks::remote.
+  std::vector<RemoteActionSpec> remote_actions;
   // Tests only: let a WebDriver session drive the views.
   bool automation = false;
   // Tests only: answers file dialogs without showing them; nullopt (or unset): show the dialog.

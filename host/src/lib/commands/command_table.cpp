@@ -126,6 +126,19 @@ shell::Answer sync_read_from(Args& args, std::time_t) {
   return sync_read(args.text("name"), args.has("offset") ? args.integer("offset") : 0);
 }
 
+// --- other programs' requests -------------------------------------------------------------------
+
+CommandResult remote_listening(Call& call, Args&) {
+  // Only the main window's page makes other programs' requests.
+  if (call.window == config::main_window) call.run.remote.page_listening(call.shell);
+  return null_answer;
+}
+
+CommandResult remote_answer(Call& call, Args& args) {
+  call.run.remote.page_answered(args.integer("id"), args.text("outcome"), args.text("message"));
+  return null_answer;
+}
+
 // --- the table --------------------------------------------------------------------------------
 
 constexpr ArgSpec title_args[] = {{.key = "title"}};
@@ -158,6 +171,11 @@ constexpr ArgSpec sync_read_args[] = {
     {.key = "offset", .type = ArgType::Integer, .required = false}};
 constexpr ArgSpec sync_text_args[] = {{.key = "name", .max_bytes = sync_name_limit_bytes},
                                       {.key = "text", .max_bytes = sync_text_limit_bytes}};
+
+constexpr std::string_view remote_outcomes[] = {"ok", "unknown", "ambiguous", "refused"};
+constexpr ArgSpec remote_answer_args[] = {{.key = "id", .type = ArgType::Integer},
+                                          {.key = "outcome", .choices = remote_outcomes},
+                                          {.key = "message", .max_bytes = 64 * 1024}};
 
 constexpr CommandSpec table[] = {
     {.name = "quit_app", .handle = quit_app},
@@ -226,6 +244,8 @@ constexpr CommandSpec table[] = {
      .answers = Answers::OnWorker,
      .work = [](Args& args, std::time_t) { return sync_remove(args.text("name")); },
      .writes = true},
+    {.name = "remote_listening", .handle = remote_listening},
+    {.name = "remote_answer", .args = remote_answer_args, .handle = remote_answer},
 };
 
 }  // namespace

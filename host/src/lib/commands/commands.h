@@ -9,6 +9,7 @@
 
 #include "lib/data/file_worker.h"
 #include "lib/data/restore_notice.h"
+#include "lib/remote/remote_desk.h"
 #include "lib/start/start_up.h"
 #include "lib/tray/tray_clock.h"
 #include "shell/shell.h"
@@ -26,6 +27,8 @@ struct RunState {
   // The running timer as the pages last told it (`update_timer_state`), counted on by the
   // host: the tray's label, and what other host code reads of the timer.
   TrayClock tray_clock{};
+  // Other programs' requests, waiting for the main window's page (`remote_answer`).
+  RemoteDesk remote{};
 };
 
 // `window` is the label of the window whose page called; `args` is the call's argument object

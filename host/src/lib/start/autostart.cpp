@@ -147,6 +147,13 @@ std::string autostart_entry(std::string_view entry, const fs::path& executable) 
       continue;
     } else if (in_main && line == kMark) {
       continue;
+    } else if (!in_main && line.starts_with("Exec=norva ")) {
+      // An action's command runs this program too.
+      out += "Exec=";
+      out += exec_argument(executable.string());
+      out += line.substr(std::string_view("Exec=norva").size());
+      out += '\n';
+      continue;
     }
     out += line;
     out += '\n';

@@ -1,12 +1,39 @@
 #include "lib/start/lifecycle.h"
 
+#include <utility>
+
 #include "lib/away/away.h"
 #include "lib/config.h"
 #include "lib/tray/tray_setup.h"
 
 namespace norva {
 
+namespace {
+
+// Told at most once a run: a second close means the user knows.
+bool told_how_to_reopen = false;
+
+// With no tray on the desktop, a hidden main window has no icon to come back from.
+void tell_how_to_reopen(shell::Shell& shell) {
+  if (std::exchange(told_how_to_reopen, true)) return;
+  shell.show_alert({
+      .title = "Norva keeps running",
+      .detail = reopen_hint,
+      .actions = {{"quit", "Quit Norva"}, {"keep", "Keep Running"}},
+      .on_action =
+          [&shell](std::string_view action) {
+            if (action == "quit") exit_application(shell);
+          },
+  });
+}
+
+}  // namespace
+
+void reset_reopen_hint_for_tests() { told_how_to_reopen = false; }
+
 std::optional<shell::Error> setup_host(shell::Shell& shell) {
+  // Asked now, at start: whether closing main may hide it with nothing on screen to reopen it.
+  (void)shell.tray_host_present();
   auto error = shell.create_tray(make_tray_spec(shell));
   if (!error) start_away_watch(shell);
   return error;
@@ -19,6 +46,9 @@ void handle_window_event(shell::Shell& shell, std::string_view label, shell::Win
       event.kind == shell::WindowEventKind::CloseRequested) {
     if (auto* window = shell.window(label)) window->hide();
     if (event.prevent_close) event.prevent_close();
+    if (label == config::main_window && !shell.tray_host_present().value_or(true)) {
+      tell_how_to_reopen(shell);
+    }
     return;
   }
   if (label == config::popup_window && event.kind == shell::WindowEventKind::Focused &&

@@ -28,8 +28,10 @@
 #include "shell/gtk/native_dialogs.h"
 #include "shell/gtk/page_server.h"
 #include "shell/gtk/pixbuf.h"
+#include "shell/gtk/remote_bus.h"
 #include "shell/gtk/restart.h"
 #include "shell/gtk/tray/tray_backend.h"
+#include "shell/gtk/tray/tray_host_probe.h"
 #include "shell/gtk/web_window.h"
 
 namespace norva::shell::gtk {
@@ -161,6 +163,7 @@ class GtkShell final : public Shell {
       }
       return EXIT_SUCCESS;
     }
+    export_remote();
     if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &failure)) {
       GErrorPtr error(failure);
       std::fprintf(stderr, "%.*s: the application cannot be run: %s\n",
@@ -234,6 +237,17 @@ class GtkShell final : public Shell {
     return create_folder_watch(folder, std::move(changed));
   }
 
+  bool publish_state(const nlohmann::json& state) override {
+    if (!remote_) return false;
+    remote_->publish(state);
+    return true;
+  }
+
+  std::optional<bool> tray_host_present() const override {
+    if (!tray_host_) tray_host_ = tray_host_on_desktop();
+    return tray_host_;
+  }
+
   bool show_alert(Alert alert) override {
     return show_alert_dialog(std::move(alert), options_.product_name);
   }
@@ -274,6 +288,30 @@ class GtkShell final : public Shell {
 
  private:
   static void on_startup(GApplication*, gpointer self) { static_cast<GtkShell*>(self)->start(); }
+
+  // Other programs' requests (the command line, bars, the desktop's actions) go to the host's
+  // rules. Exported on the session bus before the application takes its name there, so a
+  // program that sees the name finds the interface; without a bus there is nothing to reach.
+  void export_remote() {
+    auto on_call = [this](const RemoteCall& call, Reply reply) {
+      if (hooks_.remote && running_) return hooks_.remote(*this, call, std::move(reply));
+      reply(CommandError{"Norva is not ready for requests"});
+    };
+    add_remote_actions(G_APPLICATION(app_.get()), options_.remote_actions, on_call);
+    GError* failure = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure);
+    if (!bus) {
+      if (failure) g_error_free(failure);
+      return;
+    }
+    remote_ = std::make_unique<RemoteExport>(bus, options_.app_id, on_call);
+    g_object_unref(bus);
+    if (auto error = remote_->error()) {
+      std::fprintf(stderr, "%.*s: other programs cannot reach this one: %s\n",
+                   static_cast<int>(options_.product_name.size()), options_.product_name.data(),
+                   error->message.c_str());
+    }
+  }
 
   static void on_activate(GApplication*, gpointer self) {
     auto* shell = static_cast<GtkShell*>(self);
@@ -462,7 +500,9 @@ class GtkShell final : public Shell {
   std::vector<std::unique_ptr<WebWindow>> windows_;
   std::vector<std::unique_ptr<TrayItem>> trays_;
   std::unique_ptr<AwaySource> away_;
-  std::set<guint> timers_;  // pending after() calls, removed at teardown
+  std::unique_ptr<RemoteExport> remote_;
+  mutable std::optional<bool> tray_host_;  // read once, at the first question
+  std::set<guint> timers_;                 // pending after() calls, removed at teardown
   std::optional<int> exit_status_;
   bool first_activation_ = true;
   bool running_ = false;
