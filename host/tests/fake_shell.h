@@ -166,6 +166,11 @@ class FakeShell final : public shell::Shell {
     return true;
   }
   std::optional<bool> tray_host_present() const override { return tray_host; }
+  bool notify(const std::string& title, const std::string& body) override {
+    notices.push_back(title + ": " + body);
+    return true;
+  }
+  std::vector<std::string> notices;       // notify calls, oldest first
   std::vector<nlohmann::json> published;  // publish_state calls, oldest first
   std::optional<bool> tray_host;          // nullopt: the backend cannot tell
 

@@ -179,9 +179,9 @@ TEST(HandleWindowEvent, ClosingMainWithoutATraySaysOnceHowToReopen) {
   struct Case {
     std::optional<bool> tray_host;
     std::string label;
-    std::size_t alerts_after_two_closes;
+    std::size_t notices_after_two_closes;
   };
-  for (const auto& [tray_host, label, alerts] :
+  for (const auto& [tray_host, label, notices] :
        {Case{false, "main", 1}, Case{true, "main", 0}, Case{std::nullopt, "main", 0},
         Case{false, "popup", 0}}) {
     reset_reopen_hint_for_tests();
@@ -193,13 +193,11 @@ TEST(HandleWindowEvent, ClosingMainWithoutATraySaysOnceHowToReopen) {
       handle_window_event(shell, label, event);
     }
     EXPECT_FALSE(shell.window(label)->is_visible().value_or(true)) << label;
-    ASSERT_EQ(shell.alerts.size(), alerts) << label << " tray " << tray_host.value_or(true);
-    if (alerts == 0) continue;
-    EXPECT_NE(shell.alerts[0].detail.find("norva open"), std::string::npos);
-    shell.alerts[0].on_action("keep");
-    EXPECT_FALSE(shell.exit_status);
-    shell.alerts[0].on_action("quit");
-    EXPECT_EQ(shell.exit_status, 0);
+    ASSERT_EQ(shell.notices.size(), notices) << label << " tray " << tray_host.value_or(true);
+    // Nothing that would take the focus.
+    EXPECT_TRUE(shell.alerts.empty());
+    if (notices == 0) continue;
+    EXPECT_NE(shell.notices[0].find("norva open"), std::string::npos);
   }
 }
 

@@ -350,6 +350,13 @@ class Shell {
     (void)state;
     return false;
   }
+  // Shows a passing message from the program in the desktop's notifications, taking no focus;
+  // false when it cannot be shown (the caller then says it elsewhere).
+  virtual bool notify(const std::string& title, const std::string& body) {
+    (void)title;
+    (void)body;
+    return false;
+  }
   // Whether a tray host (a panel that shows tray items) was there when the tray item was
   // made; nullopt: the backend cannot tell, and the host takes it that one is.
   virtual std::optional<bool> tray_host_present() const { return std::nullopt; }

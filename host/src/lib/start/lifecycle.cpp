@@ -1,5 +1,6 @@
 #include "lib/start/lifecycle.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "lib/away/away.h"
@@ -13,18 +14,14 @@ namespace {
 // Told at most once a run: a second close means the user knows.
 bool told_how_to_reopen = false;
 
-// With no tray on the desktop, a hidden main window has no icon to come back from.
+// With no tray on the desktop, a hidden main window has no icon to come back from. Said as a
+// notification, which takes the focus from nobody (a dialog would stand in front of the window
+// the program brings forward later, the question about time away).
 void tell_how_to_reopen(shell::Shell& shell) {
   if (std::exchange(told_how_to_reopen, true)) return;
-  shell.show_alert({
-      .title = "Norva keeps running",
-      .detail = reopen_hint,
-      .actions = {{"quit", "Quit Norva"}, {"keep", "Keep Running"}},
-      .on_action =
-          [&shell](std::string_view action) {
-            if (action == "quit") exit_application(shell);
-          },
-  });
+  if (!shell.notify("Norva keeps running", reopen_hint)) {
+    std::fprintf(stderr, "Norva keeps running. %s\n", reopen_hint);
+  }
 }
 
 }  // namespace

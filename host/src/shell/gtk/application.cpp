@@ -248,6 +248,15 @@ class GtkShell final : public Shell {
     return tray_host_;
   }
 
+  bool notify(const std::string& title, const std::string& body) override {
+    if (!g_application_get_dbus_connection(G_APPLICATION(app_.get()))) return false;
+    GNotification* notification = g_notification_new(title.c_str());
+    g_notification_set_body(notification, body.c_str());
+    g_application_send_notification(G_APPLICATION(app_.get()), "reopen-hint", notification);
+    g_object_unref(notification);
+    return true;
+  }
+
   bool show_alert(Alert alert) override {
     return show_alert_dialog(std::move(alert), options_.product_name);
   }
