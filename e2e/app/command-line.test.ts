@@ -13,7 +13,7 @@ import {
   windowByRole,
   type RunningApp,
 } from "./harness";
-import { gdbusCall, startFakeWatcher } from "./tray-fixtures/tray-desktop";
+import { gdbusCall, itemProperty, startFakeWatcher } from "./tray-fixtures/tray-desktop";
 
 const { desktop, launch } = desktopForFile();
 
@@ -156,17 +156,7 @@ describe("against a running instance", () => {
     return started;
   }
 
-  async function trayLabel(): Promise<string> {
-    const answer = await gdbusCall(
-      desktop,
-      `org.kde.StatusNotifierItem-${app.pid}-1`,
-      "/StatusNotifierItem",
-      "org.freedesktop.DBus.Properties.Get",
-      "org.kde.StatusNotifierItem",
-      "XAyatanaLabel",
-    );
-    return /^\(<'(.*)'>,\)$/s.exec(answer.trim())?.[1] ?? answer;
-  }
+  const trayLabel = () => itemProperty(desktop, app.pid, "XAyatanaLabel");
 
   it("each command changes both windows, storage, the tray and the bus state", async () => {
     app = await fresh();

@@ -15,10 +15,12 @@ import {
   windowFacts,
   type RunningApp,
   type StartOptions,
+  type WebDriver,
 } from "./harness";
 import {
   gdbusCall,
   geometry,
+  itemProperty,
   menuEntries,
   popups,
   startFakeWatcher,
@@ -39,15 +41,7 @@ function sni(app: RunningApp, method: string, ...args: string[]) {
   return gdbusCall(desktop, itemName(app), "/StatusNotifierItem", method, ...args);
 }
 
-async function property(app: RunningApp, name: string): Promise<string> {
-  const answer = await sni(
-    app,
-    "org.freedesktop.DBus.Properties.Get",
-    "org.kde.StatusNotifierItem",
-    name,
-  );
-  return /^\(<(?:objectpath )?'(.*)'>,\)$/s.exec(answer.trim())?.[1] ?? answer;
-}
+const property = (app: RunningApp, name: string) => itemProperty(desktop, app.pid, name);
 
 async function popup(app: RunningApp) {
   const w = await windowByRole(desktop, app.pid, "popup");
@@ -63,6 +57,20 @@ beforeAll(async () => {
 afterAll(async () => {
   await watcher?.stop();
 });
+
+/** Stores one stopped task for today as the only task, and reloads the page to read it. */
+function storeOneTaskForToday(driver: WebDriver, id: string, name: string): Promise<unknown> {
+  return driver.execute(
+    `const d = new Date();
+     const date = [d.getFullYear(), String(d.getMonth() + 1).padStart(2, "0"),
+                   String(d.getDate()).padStart(2, "0")].join("-");
+     localStorage.setItem("norva-tasks", JSON.stringify([{ id: arguments[0], name: arguments[1],
+       date, completed: false, totalFocusTime: 0, isRunning: false, startedAt: null,
+       focusIntervals: [] }]));
+     location.reload();`,
+    [id, name],
+  );
+}
 
 describe("the tray item on D-Bus", () => {
   it("registers with the watcher, and again with a watcher that appears later", async () => {
@@ -255,14 +263,7 @@ describe("the tray item on D-Bus", () => {
   it("counts the label on by itself: with both windows hidden no title or timer message crosses the bridge", async () => {
     const app = await launch({ automation: true });
     const driver = app.driver!;
-    await driver.execute(`
-      const d = new Date();
-      const date = [d.getFullYear(), String(d.getMonth() + 1).padStart(2, "0"),
-                    String(d.getDate()).padStart(2, "0")].join("-");
-      localStorage.setItem("norva-tasks", JSON.stringify([{ id: "quiet", name: "Quiet work",
-        date, completed: false, totalFocusTime: 0, isRunning: false, startedAt: null,
-        focusIntervals: [] }]));
-      location.reload();`);
+    await storeOneTaskForToday(driver, "quiet", "Quiet work");
     await bothPagesRendered(app);
     await clickButton(app, "Play timer for Quiet work");
     await waitFor("the label", async () =>
@@ -343,14 +344,7 @@ describe("the tray item on D-Bus", () => {
   it("labels the item with the running timer every second and clears it after a pause", async () => {
     const app = await launch({ automation: true });
     const driver = app.driver!;
-    await driver.execute(`
-      const d = new Date();
-      const date = [d.getFullYear(), String(d.getMonth() + 1).padStart(2, "0"),
-                    String(d.getDate()).padStart(2, "0")].join("-");
-      localStorage.setItem("norva-tasks", JSON.stringify([{ id: "tray-test", name: "Tray test",
-        date, completed: false, totalFocusTime: 0, isRunning: false, startedAt: null,
-        focusIntervals: [] }]));
-      location.reload();`);
+    await storeOneTaskForToday(driver, "tray-test", "Tray test");
     // gdbus monitor stands in for a host listening to the item's signals. It prints a line
     // once it listens; the timer starts after that, so no label goes unseen on a busy machine.
     const monitor = spawn(

@@ -18,7 +18,7 @@ import {
   centre,
   click,
   drawnBox,
-  gdbusCall,
+  itemProperty,
   geometry,
   greyRange,
   openMenu,
@@ -275,17 +275,7 @@ describe.each(bottomPanels)("the tray menu in $name at the bottom edge", (panel)
    * The item's text on the bus, "● name · time" while the timer runs: its label carries it
    * whether or not the tooltip may (on either route, the item is on the bus).
    */
-  const itemText = async () =>
-    /<'(.*)'>/.exec(
-      await gdbusCall(
-        desktop,
-        `org.kde.StatusNotifierItem-${app.pid}-1`,
-        "/StatusNotifierItem",
-        "org.freedesktop.DBus.Properties.Get",
-        "org.kde.StatusNotifierItem",
-        "XAyatanaLabel",
-      ),
-    )?.[1];
+  const itemText = () => itemProperty(desktop, app.pid, "XAyatanaLabel");
 
   beforeAll(async () => {
     desktop = await startDesktop();

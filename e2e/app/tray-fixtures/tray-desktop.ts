@@ -72,6 +72,19 @@ export function gdbusCall(
   ]);
 }
 
+/** A string property of the tray item that program `pid` exports, as a host reads it. */
+export async function itemProperty(desktop: Desktop, pid: number, name: string): Promise<string> {
+  const answer = await gdbusCall(
+    desktop,
+    `org.kde.StatusNotifierItem-${pid}-1`,
+    "/StatusNotifierItem",
+    "org.freedesktop.DBus.Properties.Get",
+    "org.kde.StatusNotifierItem",
+    name,
+  );
+  return /^\(<(?:objectpath )?'(.*)'>,\)$/s.exec(answer.trim())?.[1] ?? answer;
+}
+
 /** The item's menu entries as the host reads them through com.canonical.dbusmenu. */
 export async function menuEntries(desktop: Desktop, item: string) {
   const layout = await gdbusCall(
