@@ -22,7 +22,10 @@ void loadPageView().then((view) => {
       <ThemeProvider>
         {/* The popup may stay loaded past midnight, so its store keeps to the current day. */}
         <TasksProvider followToday={popup}>
-          <MenuBarTitle />
+          {/* One window tells the host the title and timer: two would race, and a page that
+              loads late could tell an older state after the newer one. The main window's store
+              follows the popup's changes at once. */}
+          {!popup && <MenuBarTitle />}
           {/* Both windows record their user's changes; the main one writes the folder. */}
           <SyncProvider writer={!popup}>
             <PageRoot view={view} />

@@ -22,14 +22,27 @@ async function openPopup(failing = false): Promise<Page> {
   return (await startPopupSession(failing)).open("/?mode=popup");
 }
 
-/** The popup on a fake clock: loaded at `loadedAt`, then held at `pausedAt`. */
-async function openPopupOnClock(loadedAt: Date, pausedAt: Date): Promise<Page> {
+/**
+ * The popup on a fake clock: loaded at `loadedAt`, then held at `pausedAt`; with `main`, the
+ * main window's page beside it on the same clock and storage, as the host loads both.
+ */
+async function openPopupOnClock(loadedAt: Date, pausedAt: Date): Promise<Page>;
+async function openPopupOnClock(
+  loadedAt: Date,
+  pausedAt: Date,
+  withMain: true,
+): Promise<{ popup: Page; main: Page }>;
+async function openPopupOnClock(loadedAt: Date, pausedAt: Date, withMain = false) {
   const { context, baseUrl } = await startPopupSession(false);
-  const page = await context.newPage();
-  await page.clock.install({ time: loadedAt });
-  await page.goto(baseUrl + "/?mode=popup");
-  await page.clock.pauseAt(pausedAt);
-  return page;
+  const open = async (path: string) => {
+    const page = await context.newPage();
+    await page.clock.install({ time: loadedAt });
+    await page.goto(baseUrl + path);
+    await page.clock.pauseAt(pausedAt);
+    return page;
+  };
+  const popup = await open("/?mode=popup");
+  return withMain ? { popup, main: await open("/") } : popup;
 }
 
 const messages = hostMessages;
@@ -79,10 +92,11 @@ describe("window commands", () => {
 });
 
 describe("running task", () => {
-  it("sends its title and timer on the start, then counts up in its row while the host counts the title", async () => {
-    const page = await openPopupOnClock(
+  it("starts in the popup, the main window tells the host the title and timer, and the row counts up while the host counts the title", async () => {
+    const { popup: page, main } = await openPopupOnClock(
       new Date(2025, 11, 5, 10, 0, 0),
       new Date(2025, 11, 5, 10, 5, 0),
+      true,
     );
     await seedTasks(page, [
       task("Deep work", { date: "2025-12-05", totalFocusTime: 3600 }),
@@ -95,8 +109,8 @@ describe("running task", () => {
     const pause = page.getByRole("button", { name: "Pause timer for Deep work" });
     expect(await pause.getAttribute("data-slot")).toBe("button");
 
-    await eventually(async () => (await titles(page)).at(-1)).toBe("● Deep work · 01:00:00");
-    const timer = (await messages(page)).filter((m) => m.command === "update_timer_state").at(-1);
+    await eventually(async () => (await titles(main)).at(-1)).toBe("● Deep work · 01:00:00");
+    const timer = (await messages(main)).filter((m) => m.command === "update_timer_state").at(-1);
     expect(typeof timer?.args.runningId).toBe("string");
     expect(timer?.args).toMatchObject({
       runningName: "Deep work",
@@ -104,7 +118,7 @@ describe("running task", () => {
       todayFocusMs: 3_600_000,
       todayCounting: true,
     });
-    const before = (await messages(page)).length;
+    const before = (await messages(main)).length;
     // One second at a time: React would fold several ticks fired at once into one drawing.
     for (const second of [1, 2, 3]) {
       await page.clock.runFor(1000);
@@ -113,20 +127,22 @@ describe("running task", () => {
       );
     }
     // The passing seconds are the host's to count: nothing crossed to it.
-    expect(await messages(page)).toHaveLength(before);
+    expect(await messages(main)).toHaveLength(before);
     // The other row stays still.
     expect(await page.locator('[data-slot="task-time"]').nth(1).textContent()).toBe("00:00:00");
 
     await pause.click();
     await page.getByRole("button", { name: "Play timer for Deep work" }).waitFor();
-    expect((await titles(page)).at(-1)).toBe("");
+    await eventually(async () => (await titles(main)).at(-1)).toBe("");
 
     // Deleting the running task takes the title away too.
     await page.getByRole("button", { name: "Play timer for Other" }).click();
-    await eventually(async () => (await titles(page)).at(-1)).toBe("● Other · 00:00:00");
+    await eventually(async () => (await titles(main)).at(-1)).toBe("● Other · 00:00:00");
     await page.getByRole("button", { name: "Delete Other" }).click();
     await page.getByRole("alertdialog").getByRole("button", { name: "Yes, Delete" }).click();
-    await eventually(async () => (await titles(page)).at(-1)).toBe("");
+    await eventually(async () => (await titles(main)).at(-1)).toBe("");
+    // One window tells the host: two would race.
+    expect(await titles(page)).toEqual([]);
     expect(await page.locator('[data-slot="task-name"]').allTextContents()).toEqual(["Deep work"]);
   });
 
