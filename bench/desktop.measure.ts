@@ -232,6 +232,18 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
   const late: string[] = [];
   const bytes: Record<string, Awaited<ReturnType<typeof scriptBytes>>> = {};
   const pssByProcess: Record<string, Record<string, number>> = {};
+  const soak: Record<string, number[]> = {};
+  // Kept after each phase, so a late failure leaves what was measured before it.
+  const save = () =>
+    saveFigures("desktop", figuresOf(samples, soak, bytes), {
+      samples,
+      soak,
+      late,
+      bytes,
+      pssByProcess,
+      cpuSplit,
+      responseSplit,
+    });
 
   // Alternate which program goes first, so drift on the machine falls on both alike.
   for (let run = 0; run < START_RUNS; run++) {
@@ -263,6 +275,7 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
       await quit(program, running);
     }
   }
+  save();
 
   for (let run = 0; run < CPU_RUNS; run++) {
     const order = run % 2 ? [NORVA, FLOOR] : [FLOOR, NORVA];
@@ -293,26 +306,53 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
       await setTicking(program, running, false);
       await quit(program, running);
     }
+    save();
   }
 
-  // The soak runs both programs at once: memory, not time, is what it measures.
-  const soak: Record<string, number[]> = {};
-  const soaking = await Promise.all(
-    [FLOOR, NORVA].map(async (program) => {
-      const { running } = await start(program);
-      await setTicking(program, running, true);
-      await sleep(SETTLE_MS);
-      soak[program.name] = [treePss(running.pid).totalMiB];
-      return { program, running };
-    }),
-  );
+  // The soak runs both programs at once: memory, not time, is what it measures. They start one
+  // after the other: a window the other program maps meanwhile can cover one still starting,
+  // whose page then counts as hidden and never draws the frame its start waits for.
+  const soaking: { program: ProgramSpec; running: Running }[] = [];
+  for (const program of [FLOOR, NORVA]) {
+    const { running } = await start(program);
+    soaking.push({ program, running });
+  }
+  for (const { program, running } of soaking) {
+    await setTicking(program, running, true);
+    await sleep(SETTLE_MS);
+    soak[program.name] = [treePss(running.pid).totalMiB];
+  }
   for (let minute = 1; minute <= SOAK_MINUTES; minute++) {
     await sleep(60_000);
     for (const { program, running } of soaking)
       soak[program.name]!.push(treePss(running.pid).totalMiB);
   }
-  for (const { program, running } of soaking) await quit(program, running);
+  save();
+  for (const { program, running } of soaking) {
+    await setTicking(program, running, false);
+    await quit(program, running);
+  }
+}, 0);
 
+type Samples = Record<
+  | "start"
+  | "pss"
+  | "cpuTicking"
+  | "cpuIdle"
+  | "cpuHidden"
+  | "pssHidden"
+  | "pssTickingShown"
+  | "trayPopup"
+  | "openMain",
+  { Norva: number[]; floor: number[] }
+> & { analytics: number[] };
+
+/** The table's rows from what has been measured so far; a phase not yet run leaves its rows out. */
+function figuresOf(
+  samples: Samples,
+  soak: Record<string, number[]>,
+  bytes: Record<string, Awaited<ReturnType<typeof scriptBytes>>>,
+): Figure[] {
   const pair = (s: { Norva: number[]; floor: number[] }) => ({ norva: s.Norva, floor: s.floor });
   const rows = rowNames(CPU_SECONDS, SOAK_MINUTES);
   const figures: Figure[] = [
@@ -349,8 +389,8 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
     {
       name: rows.soak,
       unit: "MiB",
-      norva: [soak.Norva!.at(-1)!],
-      floor: [soak.floor!.at(-1)!],
+      norva: soak.Norva?.slice(-1) ?? [],
+      floor: soak.floor?.slice(-1) ?? [],
       target: { kind: "ratio", limit: 1.15, text: "≤ 1.15× floor" },
     },
     {
@@ -374,9 +414,11 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
     },
     { name: rows.cpuIdle, unit: "% core", ...pair(samples.cpuIdle) },
   ];
-  const mainRaw = bytes["Norva main"]!.raw;
+  const measured = figures.filter((figure) => figure.norva.length > 0);
+  if (!bytes["Norva main"] || !bytes["floor main"]) return measured;
+  const mainRaw = bytes["Norva main"].raw;
   const atStart = (name: string) => bytes[`${name} main at start`]!;
-  figures.push(
+  measured.push(
     {
       name: "Script, main window at its first drawing, raw",
       unit: "B",
@@ -394,7 +436,7 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
   for (const view of ["main", "popup"] as ViewName[]) {
     const norva = bytes[`Norva ${view}`]!;
     const floor = bytes[`floor ${view}`]!;
-    figures.push(
+    measured.push(
       {
         // The main window's figure includes what it loads in the background after drawing.
         name: `Script, ${view} window${view === "main" ? ", all loaded" : ""}, raw`,
@@ -413,13 +455,5 @@ test("start, memory, CPU and script bytes, Norva against the floor", async () =>
       },
     );
   }
-  saveFigures("desktop", figures, {
-    samples,
-    soak,
-    late,
-    bytes,
-    pssByProcess,
-    cpuSplit,
-    responseSplit,
-  });
-}, 0);
+  return measured;
+}

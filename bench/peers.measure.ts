@@ -92,6 +92,8 @@ test("the peers with a timer running", async () => {
   const peers: Record<string, Record<string, number[]>> = {};
   const keep = (row: string, peer: PeerSpec, value: number) =>
     ((peers[row] ??= {})[peer.name] ??= []).push(value);
+  // Kept after each phase, so a late failure leaves what was measured before it.
+  const save = () => saveFigures("peers", [], { peers });
 
   for (const peer of PEERS) {
     for (let run = 0; run < START_RUNS; run++) {
@@ -100,6 +102,7 @@ test("the peers with a timer running", async () => {
       keep(rows.pss, peer, pssOf(peer));
       await stopAll(peer);
     }
+    save();
     for (let run = 0; run < CPU_RUNS; run++) {
       await start(peer);
       await startTimer(peer);
@@ -110,12 +113,13 @@ test("the peers with a timer running", async () => {
       await sleep(SETTLE_MS);
       keep(rows.cpuHidden, peer, await cpuOver(peer, CPU_SECONDS));
       await stopAll(peer);
+      save();
     }
     await start(peer);
     await startTimer(peer);
     await sleep(SOAK_MINUTES * 60_000);
     keep(rows.soak, peer, pssOf(peer));
     await stopAll(peer);
+    save();
   }
-  saveFigures("peers", [], { peers });
 }, 0);

@@ -38,7 +38,8 @@ esac
 
 # The peers, each measured with a timer running under the same desktop.
 missing=()
-for package in hamster-time-tracker ktimetracker; do
+# Debian's Hamster needs python3-gi-cairo for its window but does not depend on it.
+for package in hamster-time-tracker python3-gi-cairo ktimetracker; do
   dpkg-query -W -f '${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing+=("$package")
 done

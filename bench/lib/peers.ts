@@ -28,10 +28,16 @@ export const HAMSTER: PeerSpec = {
   name: "Hamster",
   package: "hamster-time-tracker",
   command: "hamster",
-  args: [],
+  // Without an argument 3.0.2 only registers its application and shows nothing.
+  args: ["overview"],
   window: ["--onlyvisible", "--class", "[Hh]amster"],
   owns: /(^|\/)hamster(-service|-windows-service)?(\s|$)|\/hamster(-service|-windows-service)?\0/,
-  startTimer: async (env, task) => void (await run("hamster", ["start", task], { env })),
+  startTimer: async (env, task) => {
+    // Its store outlives the processes: a fact left running by an earlier start makes a new
+    // start of the same activity fail, so whatever runs is stopped first.
+    await run("hamster", ["stop"], { env }).catch(() => undefined);
+    await run("hamster", ["start", task], { env });
+  },
 };
 
 export const KTIMETRACKER: PeerSpec = {
@@ -42,19 +48,24 @@ export const KTIMETRACKER: PeerSpec = {
   window: ["--onlyvisible", "--class", "ktimetracker"],
   owns: /(^|\/)ktimetracker(\0|$)/,
   startTimer: async (env, task) => {
-    const call = (method: string) =>
-      gdbus(
-        env,
-        "--dest",
-        "org.kde.ktimetracker",
-        "--object-path",
-        "/KTimeTracker",
-        "--method",
-        `org.kde.ktimetracker.ktimetracker.${method}`,
-        task,
-      );
-    await call("addTask");
-    await call("startTimerForTaskName");
+    const call = async (method: string) =>
+      (
+        await gdbus(
+          env,
+          "--dest",
+          "org.kde.ktimetracker",
+          "--object-path",
+          "/KTimeTracker",
+          "--method",
+          `org.kde.ktimetracker.ktimetracker.${method}`,
+          task,
+        )
+      ).stdout;
+    // Its task file outlives the process; one task of the name is enough.
+    if (/\[\s*\]/.test(await call("taskIdsFromName"))) await call("addTask");
+    if (!(await call("startTimerForTaskName")).includes("true")) {
+      throw new Error(`KTimeTracker started no timer on ${task}`);
+    }
   },
 };
 

@@ -104,10 +104,17 @@ function readyScript(expression: string, visible: boolean) {
     })`;
 }
 
-/** After the page is ready, one frame drawn; a hidden page (the popup at start) draws none. */
+/**
+ * After the page is ready, one frame drawn; a hidden page (the popup at start) draws none, nor
+ * does one that another window covers before its frame, which then stops waiting.
+ */
 const FRAME = `
     if (document.visibilityState === "visible")
-      await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));`;
+      await new Promise((done) => {
+        requestAnimationFrame(() => setTimeout(done, 0));
+        const hidden = () => document.visibilityState === "hidden" && done();
+        document.addEventListener("visibilitychange", hidden);
+      });`;
 
 export function drawnScript(expression: string, visible: boolean) {
   return `
