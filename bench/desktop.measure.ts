@@ -10,6 +10,7 @@ import {
   launch,
   makeHome,
   NORVA,
+  quit,
   type ProgramSpec,
   type Response,
   type Running,
@@ -61,20 +62,6 @@ afterAll(async () => {
   await desktop?.stop();
   for (const home of homes.values()) home.remove();
 });
-
-async function quit(program: ProgramSpec, running: Running) {
-  if (program === NORVA) {
-    await running
-      .evaluate(
-        "main",
-        `window.webkit.messageHandlers.norva.postMessage({ command: "quit_app", args: {} }); return null;`,
-      )
-      .catch(() => undefined);
-    const code = await Promise.race([running.exited, sleep(5000).then(() => "timeout")]);
-    if (code !== "timeout") return;
-  }
-  await running.kill("SIGTERM");
-}
 
 async function start(program: ProgramSpec) {
   const running = await launch(program, desktop.display, homes.get(program.name)!.env);

@@ -2,7 +2,7 @@
 # Measures Norva against the floor program and the peers (Hamster, KTimeTracker, installed from
 # Debian when absent) and prints one table (also kept in build/bench/table.md).
 #   bench/run.sh [--runs N] [--cpu-runs N] [--cpu-seconds S] [--soak-minutes M]
-#                [--only desktop|peers|page|files] [--profile] [--no-build]
+#                [--only desktop|peers|page|files|sync] [--profile] [--no-build]
 # --profile measures the page on an unminified build and records where the tick's script time
 # goes (build/bench/results/page-scale.json, "hot").
 # With the defaults (7 start runs, 3 CPU runs of 3 x 60 s each, a 10-minute soak) the desktop
@@ -33,7 +33,8 @@ case $only in
   peers) export NORVA_BENCH_ONLY=bench/peers.measure.ts NORVA_BENCH_KEEP=1 ;;
   page) export NORVA_BENCH_ONLY=bench/page-scale.measure.ts NORVA_BENCH_KEEP=1 ;;
   files) export NORVA_BENCH_ONLY=bench/files.measure.ts NORVA_BENCH_KEEP=1 ;;
-  *) echo "--only takes desktop, peers, page or files" >&2; exit 2 ;;
+  sync) export NORVA_BENCH_ONLY="bench/sync-*.measure.ts" NORVA_BENCH_KEEP=1 ;;
+  *) echo "--only takes desktop, peers, page, files or sync" >&2; exit 2 ;;
 esac
 
 # The peers, each measured with a timer running under the same desktop.

@@ -9,7 +9,7 @@ import { afterAll, beforeAll, test } from "vitest";
 import { encodeOpLine } from "../page/store/sync/ops";
 import { startDesktop, type Desktop } from "./lib/desktop";
 import { cpuPercent, treeCpu } from "./lib/procs";
-import { launch, makeHome, NORVA, type Running } from "./lib/program";
+import { launch, makeHome, NORVA, quit } from "./lib/program";
 import { knob, saveFigures } from "./lib/results";
 import type { Figure } from "./lib/table";
 import { makeWorkload } from "./sync-merge/workload";
@@ -42,7 +42,7 @@ beforeAll(async () => {
     `localStorage.setItem("norva-sync-folder", ${JSON.stringify(folder)});`,
   );
   await sleep(2000); // local storage reaches the disk shortly after a write
-  await quit(first);
+  await quit(NORVA, first);
 }, 300_000);
 
 afterAll(async () => {
@@ -50,17 +50,6 @@ afterAll(async () => {
   for (const home of Object.values(homes)) home.remove();
   rmSync(folder, { recursive: true, force: true });
 });
-
-async function quit(running: Running) {
-  await running
-    .evaluate(
-      "main",
-      `window.webkit.messageHandlers.norva.postMessage({ command: "quit_app", args: {} }); return null;`,
-    )
-    .catch(() => undefined);
-  const code = await Promise.race([running.exited, sleep(5000).then(() => "timeout")]);
-  if (code === "timeout") await running.kill("SIGTERM");
-}
 
 /** Whether the page has merged the folder: the other devices' tasks are in its list. */
 const merged = `(JSON.parse(localStorage.getItem("norva-tasks") ?? "[]").length > 100)`;
@@ -82,7 +71,7 @@ test("CPU with sync on and nothing changing", async () => {
       const before = treeCpu(running.pid);
       await sleep(CPU_SECONDS * 1000);
       samples[state].push(cpuPercent(before, treeCpu(running.pid), CPU_SECONDS));
-      await quit(running);
+      await quit(NORVA, running);
     }
   }
   const figures: Figure[] = [

@@ -233,3 +233,18 @@ export async function launch(
     },
   };
 }
+
+/** Ends a program as its user would: Norva through its Quit command, the floor by SIGTERM. */
+export async function quit(program: ProgramSpec, running: Running): Promise<void> {
+  if (program === NORVA) {
+    await running
+      .evaluate(
+        "main",
+        `window.webkit.messageHandlers.norva.postMessage({ command: "quit_app", args: {} }); return null;`,
+      )
+      .catch(() => undefined);
+    const code = await Promise.race([running.exited, sleep(5000).then(() => "timeout")]);
+    if (code !== "timeout") return;
+  }
+  await running.kill("SIGTERM");
+}
