@@ -1,0 +1,45 @@
+// Keys taken from the whole X11 desktop: grabbed on the root window, in every combination of
+// the lock keys (Caps Lock, Num Lock, Scroll Lock) so a lit lamp does not stop them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+
+namespace norva::shell::gtk {
+
+class X11GlobalKeys {
+ public:
+  // nullptr when the default display is not X11 (Wayland): there is no grab there.
+  static std::unique_ptr<X11GlobalKeys> open();
+  ~X11GlobalKeys();
+  X11GlobalKeys(const X11GlobalKeys&) = delete;
+  X11GlobalKeys& operator=(const X11GlobalKeys&) = delete;
+
+  // Ungrabs what was grabbed, then grabs `keys`.
+  std::vector<KeyGrab> set(const std::vector<GlobalKey>& keys,
+                           std::function<void(const std::string&)> pressed);
+  // A key press the root window saw (X keycode and state); true when it was one of ours.
+  bool handle_press(unsigned keycode, unsigned state);
+
+ private:
+  struct Grabbed {
+    std::string action;
+    unsigned keycode;
+    unsigned modifiers;
+  };
+  X11GlobalKeys() = default;
+  KeyGrab grab(const GlobalKey& key);
+  void ungrab(const Grabbed& grabbed);
+
+  std::vector<Grabbed> grabbed_;
+  std::vector<unsigned> lock_variants_;  // each combination of the lock modifiers
+  std::function<void(const std::string&)> pressed_;
+  bool filtering_ = false;
+};
+
+}  // namespace norva::shell::gtk
