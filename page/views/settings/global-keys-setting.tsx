@@ -1,5 +1,6 @@
 import { Switch } from "@base-ui/react/switch";
 import { useId, useState } from "react";
+import type { GlobalKeyAnswer } from "../../host-commands";
 import { useGlobalKeysReport } from "../../store/global-keys";
 import {
   isAcceleratorText,
@@ -15,7 +16,15 @@ const KEYS = [
 
 type KeyId = (typeof KEYS)[number]["id"];
 
-function KeyRow({ id, label, note }: { id: KeyId; label: string; note: string | null }) {
+interface KeyRowProps {
+  id: KeyId;
+  label: string;
+  /** How the host's grab went; null: not told yet. */
+  state: GlobalKeyAnswer["state"] | null;
+  note: string | null;
+}
+
+function KeyRow({ id, label, state, note }: KeyRowProps) {
   const { globalKeys } = useSettings();
   const key = globalKeys[id];
   const [text, setText] = useState(key.accelerator);
@@ -34,7 +43,11 @@ function KeyRow({ id, label, note }: { id: KeyId; label: string; note: string | 
   };
 
   return (
-    <div className="flex flex-col gap-1" data-slot={`global-key-${id}`}>
+    <div
+      className="flex flex-col gap-1"
+      data-slot={`global-key-${id}`}
+      data-grab={state ?? undefined}
+    >
       <div className="flex items-center justify-between gap-4">
         <label htmlFor={switchId} className="text-sm">
           {label}
@@ -116,6 +129,7 @@ export function GlobalKeysSetting() {
           key={`${id} ${settings.globalKeys[id].accelerator}`}
           id={id}
           label={label}
+          state={report !== null && "answer" in report ? report.answer[id].state : null}
           note={noteFor(id)}
         />
       ))}
