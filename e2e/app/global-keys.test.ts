@@ -26,17 +26,15 @@ function norva(...words: string[]): Promise<number> {
   });
 }
 
-/** Turns on the Settings switch labelled `label`, in the main window's open Settings. */
-function turnOn(app: RunningApp, label: string): Promise<boolean> {
-  return waitFor(`the "${label}" switch`, () =>
+/** Turns on the switch of a key in the main window's open Settings. */
+function turnOn(app: RunningApp, id: "toggle" | "popup"): Promise<boolean> {
+  return waitFor(`the ${id} key's switch`, () =>
     app.driver!.execute<boolean>(
-      `const label = [...document.querySelectorAll("label")].find(
-         (l) => l.textContent.trim() === arguments[0]);
-       const control = label && document.getElementById(label.htmlFor);
+      `const control = document.querySelector(arguments[0]);
        if (!control) return false;
        if (control.getAttribute("aria-checked") !== "true") control.click();
        return true;`,
-      [label],
+      [`[data-slot=global-key-${id}] [role=switch]`],
     ),
   );
 }
@@ -93,7 +91,7 @@ describe("global keys", () => {
       "Settings to hear from the host",
       async () => (await keyRow(app, "toggle")).grab === "off",
     );
-    await turnOn(app, "Start or pause the timer");
+    await turnOn(app, "toggle");
     await waitFor(
       "the toggle key grabbed",
       async () => (await keyRow(app, "toggle")).grab === "grabbed",
@@ -122,7 +120,7 @@ describe("global keys", () => {
         );
         holder.once("exit", (code) => reject(new Error(`the key holder ended (${code})`)));
       });
-      await turnOn(app, "Show the popup");
+      await turnOn(app, "popup");
       await waitFor(
         "the popup key reported taken",
         async () => (await keyRow(app, "popup")).grab === "taken",
