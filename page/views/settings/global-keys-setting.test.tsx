@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { GlobalKeysLink } from "../../global-keys-link";
 import type { GlobalKeysAnswer } from "../../host-commands";
 import { setGlobalKeysReport } from "../../store/global-keys";
-import { DEFAULT_SETTINGS, SETTINGS_KEY, updateSettings } from "../../store/settings";
+import { DEFAULT_SETTINGS, readSettings, updateSettings } from "../../store/settings";
 import { GlobalKeysSetting } from "./global-keys-setting";
 
 let sent: unknown[];
@@ -69,7 +69,7 @@ describe("global keys setting", () => {
     await userEvent.click(screen.getByRole("switch", { name: "Start or pause the timer" }));
     await waitFor(() => expect(row("toggle").getAttribute("data-grab")).toBe("grabbed"));
     expect(sent.at(-1)).toEqual({ toggle: "<Super><Alt>t", popup: null });
-    expect(JSON.parse(localStorage.getItem(SETTINGS_KEY)!).globalKeys.toggle).toEqual({
+    expect(readSettings().globalKeys.toggle).toEqual({
       on: true,
       accelerator: "<Super><Alt>t",
     });
@@ -88,7 +88,7 @@ describe("global keys setting", () => {
     });
     renderKeys();
     await waitFor(() => expect(sent).toHaveLength(1));
-    const [field] = screen.getAllByLabelText("Key");
+    const field = screen.getAllByLabelText("Key")[0]!;
     await userEvent.clear(field);
     await userEvent.type(field, "Ctrl+Alt+K{Enter}");
     expect(await screen.findByText(/Write the key as modifiers in angle brackets/)).toBeTruthy();
