@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace norva::shell::gtk {
 namespace {
@@ -49,6 +50,7 @@ std::vector<KeyGrab> X11GlobalKeys::set(const std::vector<GlobalKey>& keys,
                                         std::function<void(const std::string&)> pressed) {
   for (const auto& grabbed : std::exchange(grabbed_, {})) ungrab(grabbed);
   pressed_ = std::move(pressed);
+  held_ = 0;
   if (!filtering_ && !keys.empty()) {
     gdk_window_add_filter(gdk_get_default_root_window(), on_event, this);
     filtering_ = true;
@@ -106,6 +108,7 @@ bool X11GlobalKeys::handle_press(unsigned keycode, unsigned state) {
       (ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask);
   for (const auto& grabbed : grabbed_) {
     if (grabbed.keycode != keycode || grabbed.modifiers != held) continue;
+    if (std::exchange(held_, keycode) == keycode) return true;
     // The callback may set new keys, which replaces grabbed_: copy the action first.
     const std::string action = grabbed.action;
     if (pressed_) pressed_(action);

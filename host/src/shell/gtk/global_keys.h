@@ -23,8 +23,10 @@ class X11GlobalKeys {
   // Ungrabs what was grabbed, then grabs `keys`.
   std::vector<KeyGrab> set(const std::vector<GlobalKey>& keys,
                            std::function<void(const std::string&)> pressed);
-  // A key press the root window saw (X keycode and state); true when it was one of ours.
+  // A key press or release the root window saw (X keycode and state); true when it was one of
+  // ours.
   bool handle_press(unsigned keycode, unsigned state);
+  bool handle_release(unsigned keycode);
 
  private:
   struct Grabbed {
@@ -40,6 +42,9 @@ class X11GlobalKeys {
   std::vector<unsigned> lock_variants_;  // each combination of the lock modifiers
   std::function<void(const std::string&)> pressed_;
   bool filtering_ = false;
+  // The key of ours held down: the presses its auto-repeat sends are not new presses (GDK asks
+  // the server for repeats without releases between them).
+  unsigned held_ = 0;
 };
 
 }  // namespace norva::shell::gtk
