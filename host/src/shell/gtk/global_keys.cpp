@@ -24,6 +24,11 @@ GdkFilterReturn on_event(GdkXEvent* native, GdkEvent*, gpointer self);
 std::unique_ptr<X11GlobalKeys> X11GlobalKeys::open() {
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) return nullptr;
+  // Under a Wayland session the X11 display is XWayland's, whose grabs see keys only while an
+  // X11 window has the focus: no key for the whole desktop, so none is offered.
+  if (g_getenv("WAYLAND_DISPLAY") || g_strcmp0(g_getenv("XDG_SESSION_TYPE"), "wayland") == 0) {
+    return nullptr;
+  }
   std::unique_ptr<X11GlobalKeys> keys(new X11GlobalKeys());
   Display* x = GDK_DISPLAY_XDISPLAY(display);
   const unsigned locks[] = {LockMask, modifier_of(x, XK_Num_Lock), modifier_of(x, XK_Scroll_Lock)};

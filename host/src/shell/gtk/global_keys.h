@@ -14,7 +14,8 @@ namespace norva::shell::gtk {
 
 class X11GlobalKeys {
  public:
-  // nullptr when the default display is not X11 (Wayland): there is no grab there.
+  // nullptr when the default display is not X11, or is XWayland's in a Wayland session: no
+  // grab there sees the whole desktop's keys.
   static std::unique_ptr<X11GlobalKeys> open();
   ~X11GlobalKeys();
   X11GlobalKeys(const X11GlobalKeys&) = delete;
