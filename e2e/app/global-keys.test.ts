@@ -80,10 +80,9 @@ describe("global keys", () => {
     const app = await launch({ automation: true });
     await bothPagesRendered(app);
     await waitFor("the instance on the bus", async () => (await norva("status")) === 0);
-    // Toggle starts the task that ran last today: one ran and was paused.
+    // A timer runs while the key is set up, so the task has run today for toggle to start again.
     expect(await norva("add", "Keyed")).toBe(0);
     expect(await norva("start", "Keyed")).toBe(0);
-    expect(await norva("pause")).toBe(0);
 
     // Off by default: nothing is taken until the user turns a key on.
     await clickButton(app, "Settings");
@@ -101,12 +100,28 @@ describe("global keys", () => {
     );
     expect(stored.toggle).toEqual({ on: true, accelerator: "<Super><Alt>t" });
 
-    await desktop.x("xdotool", ["key", "super+alt+t"]);
-    await waitFor("the timer to start", () => running(app));
-    await waitFor("the tray's label", async () => (await trayLabel(app)).includes("Keyed"));
-    await desktop.x("xdotool", ["key", "super+alt+t"]);
-    await waitFor("the timer to pause", async () => !(await running(app)));
-    await waitFor("the tray's label to clear", async () => (await trayLabel(app)) === "");
+    const press = () => desktop.x("xdotool", ["key", "super+alt+t"]);
+    const timer = async (on: boolean) => {
+      await waitFor(
+        `the timer ${on ? "running" : "paused"}`,
+        async () => (await running(app)) === on,
+      );
+      await waitFor(
+        "the tray's label",
+        async () => (await trayLabel(app)).includes("Keyed") === on,
+      );
+    };
+    try {
+      await timer(true);
+      await press();
+      await timer(false);
+      await press();
+      await timer(true);
+      await press();
+      await timer(false);
+    } catch (error) {
+      throw new Error(`${String(error)}\nNorva said:\n${app.output()}`, { cause: error });
+    }
 
     // Another program holds Alt+Super+P before Norva asks for it.
     const holder = spawn("python3", [join(import.meta.dirname, "key-fixtures/hold_key.py"), "p"], {
