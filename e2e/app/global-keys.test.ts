@@ -79,6 +79,12 @@ describe("global keys", () => {
   it("the toggle key turned on in Settings starts and pauses the timer; a held key is reported", async () => {
     const app = await launch({ automation: true });
     await bothPagesRendered(app);
+    // An empty list: toggle starts the task that ran last, which must be this test's.
+    await clickButton(app, "Clear all data");
+    await clickButton(app, "Yes, Clear All");
+    await waitFor("the list cleared", () =>
+      app.driver!.execute<boolean>(`return localStorage.getItem("norva-tasks") === "[]";`),
+    );
     await waitFor("the instance on the bus", async () => (await norva("status")) === 0);
     // A timer runs while the key is set up, so the task has run today for toggle to start again.
     expect(await norva("add", "Keyed")).toBe(0);

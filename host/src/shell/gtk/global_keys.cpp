@@ -48,7 +48,7 @@ std::unique_ptr<X11GlobalKeys> X11GlobalKeys::open() {
 X11GlobalKeys::~X11GlobalKeys() {
   if (!gdk_display_get_default()) return;
   for (const auto& grabbed : grabbed_) ungrab(grabbed);
-  if (filtering_) gdk_window_remove_filter(gdk_get_default_root_window(), on_event, this);
+  if (filtering_) gdk_window_remove_filter(nullptr, on_event, this);
 }
 
 std::vector<KeyGrab> X11GlobalKeys::set(const std::vector<GlobalKey>& keys,
@@ -57,7 +57,8 @@ std::vector<KeyGrab> X11GlobalKeys::set(const std::vector<GlobalKey>& keys,
   pressed_ = std::move(pressed);
   held_ = 0;
   if (!filtering_ && !keys.empty()) {
-    gdk_window_add_filter(gdk_get_default_root_window(), on_event, this);
+    // Key events of the grabs come on the root window (on_event passes over the rest).
+    gdk_window_add_filter(nullptr, on_event, this);
     filtering_ = true;
   }
   std::vector<KeyGrab> grabs;
@@ -122,13 +123,23 @@ bool X11GlobalKeys::handle_press(unsigned keycode, unsigned state) {
   return false;
 }
 
+bool X11GlobalKeys::handle_release(unsigned keycode) {
+  if (held_ != keycode) return false;
+  held_ = 0;
+  return true;
+}
+
 namespace {
 
 GdkFilterReturn on_event(GdkXEvent* native, GdkEvent*, gpointer self) {
   const auto* event = static_cast<XEvent*>(native);
-  if (event->type != KeyPress) return GDK_FILTER_CONTINUE;
-  const bool ours =
-      static_cast<X11GlobalKeys*>(self)->handle_press(event->xkey.keycode, event->xkey.state);
+  auto* keys = static_cast<X11GlobalKeys*>(self);
+  if (event->xany.window != GDK_WINDOW_XID(gdk_get_default_root_window())) {
+    return GDK_FILTER_CONTINUE;
+  }
+  bool ours = false;
+  if (event->type == KeyPress) ours = keys->handle_press(event->xkey.keycode, event->xkey.state);
+  if (event->type == KeyRelease) ours = keys->handle_release(event->xkey.keycode);
   return ours ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
 }
 
