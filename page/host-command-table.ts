@@ -92,6 +92,12 @@ export interface HostCommandArgs {
     /** At most 65536 bytes. */
     message: string;
   };
+  set_global_keys: {
+    /** At most 64 bytes. */
+    toggle: string | null;
+    /** At most 64 bytes. */
+    popup: string | null;
+  };
 }
 
 export type HostCommand = keyof HostCommandArgs;

@@ -303,3 +303,41 @@ export const remoteListening = () => notify("remote_listening");
 /** The answer to the request `id`: how it went and what to tell its sender. */
 export const remoteAnswer = (args: HostCommandArgs["remote_answer"]) =>
   notify("remote_answer", args);
+
+/** How one global key went: off, taken from other programs, or why it could not be. */
+export interface GlobalKeyAnswer {
+  state: "off" | "grabbed" | "taken" | "invalid";
+  message: string;
+}
+
+/** The host's word on the global keys; `available` false: this desktop lets no program take keys. */
+export interface GlobalKeysAnswer {
+  available: boolean;
+  toggle: GlobalKeyAnswer;
+  popup: GlobalKeyAnswer;
+}
+
+const KEY_STATES = ["off", "grabbed", "taken", "invalid"] as const;
+
+function readKeyAnswer(value: unknown): GlobalKeyAnswer | null {
+  if (!isObject(value)) return null;
+  const { state, message } = value;
+  if (!KEY_STATES.includes(state as GlobalKeyAnswer["state"]) || typeof message !== "string") {
+    return null;
+  }
+  return { state: state as GlobalKeyAnswer["state"], message };
+}
+
+/** Asks the host to take these keys from every program (null: off), giving up the ones before. */
+export async function setGlobalKeys(
+  keys: HostCommandArgs["set_global_keys"],
+): Promise<GlobalKeysAnswer> {
+  const answer = await call("set_global_keys", keys);
+  if (!isObject(answer) || typeof answer.available !== "boolean") {
+    throw unexpected("set_global_keys");
+  }
+  const toggle = readKeyAnswer(answer.toggle);
+  const popup = readKeyAnswer(answer.popup);
+  if (toggle === null || popup === null) throw unexpected("set_global_keys");
+  return { available: answer.available, toggle, popup };
+}

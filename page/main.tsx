@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import "./styles/app.css";
 import { MenuBarTitle } from "./menu-bar-title";
 import { RemoteControl } from "./remote-control";
+import { GlobalKeysLink } from "./global-keys-link";
 import { PageDrawn } from "./page-drawn";
 import { TasksProvider } from "./store/tasks-store";
 import { ThemeProvider } from "./theme-provider";
@@ -39,6 +40,8 @@ void loadPageView().then((view) => {
           {!popup && <AwayDialog />}
           {/* Other programs' requests are made in the main window's store, as its clicks. */}
           {!popup && <RemoteControl />}
+          {/* Settings, and so the keys it turns on, belong to the main window. */}
+          {!popup && <GlobalKeysLink />}
         </TasksProvider>
         <PageDrawn />
       </ThemeProvider>

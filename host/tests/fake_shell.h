@@ -170,9 +170,26 @@ class FakeShell final : public shell::Shell {
     notices.push_back(title + ": " + body);
     return true;
   }
-  std::vector<std::string> notices;       // notify calls, oldest first
-  std::vector<nlohmann::json> published;  // publish_state calls, oldest first
-  std::optional<bool> tray_host;          // nullopt: the backend cannot tell
+  std::optional<std::vector<shell::KeyGrab>> set_global_keys(
+      const std::vector<shell::GlobalKey>& keys,
+      std::function<void(const std::string&)> pressed) override {
+    if (!global_keys_available) return std::nullopt;
+    grabbed = keys;
+    press = std::move(pressed);
+    std::vector<shell::KeyGrab> grabs;
+    for (const auto& key : keys) {
+      grabs.push_back(key.accelerator == taken_key ? shell::KeyGrab::Taken
+                                                   : shell::KeyGrab::Grabbed);
+    }
+    return grabs;
+  }
+  bool global_keys_available = true;
+  std::string taken_key;                          // another program holds this accelerator
+  std::vector<shell::GlobalKey> grabbed;          // the last set_global_keys
+  std::function<void(const std::string&)> press;  // presses one of them
+  std::vector<std::string> notices;               // notify calls, oldest first
+  std::vector<nlohmann::json> published;          // publish_state calls, oldest first
+  std::optional<bool> tray_host;                  // nullopt: the backend cannot tell
 
   struct ExitNow {
     int status;

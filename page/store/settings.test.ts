@@ -5,11 +5,12 @@ import {
   SETTINGS_KEY,
   parseSettings,
   saveSettings,
+  type Settings,
 } from "./settings";
 import { MemoryStorage } from "./test-storage";
 
 describe("settings", () => {
-  it.each([
+  const cases: [string, string | null, Settings, boolean][] = [
     ["nothing stored", null, DEFAULT_SETTINGS, true],
     [
       "a valid choice, stored before the archive setting existed",
@@ -20,9 +21,49 @@ describe("settings", () => {
     [
       "Off",
       '{"awayThresholdMinutes":0,"archiveAfterDays":0}',
-      { awayThresholdMinutes: 0, archiveAfterDays: 0 },
+      { ...DEFAULT_SETTINGS, awayThresholdMinutes: 0, archiveAfterDays: 0 },
       true,
     ],
+    [
+      "a key turned on and changed, the other as it came",
+      JSON.stringify({
+        ...DEFAULT_SETTINGS,
+        globalKeys: {
+          toggle: { on: true, accelerator: "<Control><Alt>F9" },
+          popup: DEFAULT_SETTINGS.globalKeys.popup,
+        },
+      }),
+      {
+        ...DEFAULT_SETTINGS,
+        globalKeys: {
+          toggle: { on: true, accelerator: "<Control><Alt>F9" },
+          popup: DEFAULT_SETTINGS.globalKeys.popup,
+        },
+      },
+      true,
+    ],
+    ...(
+      [
+        ["not an accelerator", { on: true, accelerator: "Super+Alt+T" }],
+        ["over-long", { on: true, accelerator: `<Super>${"a".repeat(64)}` }],
+        ["a switch that is not a boolean", { on: "yes", accelerator: "<Super>t" }],
+        ["a control character", { on: true, accelerator: "<Super>t\n" }],
+      ] as const
+    ).map(([label, toggle]): [string, string, Settings, boolean] => [
+      `a toggle key ${label}: that key alone falls back`,
+      JSON.stringify({
+        ...DEFAULT_SETTINGS,
+        globalKeys: { toggle, popup: { on: true, accelerator: "<Super>p" } },
+      }),
+      {
+        ...DEFAULT_SETTINGS,
+        globalKeys: {
+          toggle: DEFAULT_SETTINGS.globalKeys.toggle,
+          popup: { on: true, accelerator: "<Super>p" },
+        },
+      },
+      false,
+    ]),
     [
       "an archive age not offered",
       '{"awayThresholdMinutes":5,"archiveAfterDays":30}',
@@ -32,7 +73,8 @@ describe("settings", () => {
     ["a value not offered", '{"awayThresholdMinutes":7}', DEFAULT_SETTINGS, false],
     ["not JSON", "{oops", DEFAULT_SETTINGS, false],
     ["an array", "[15]", DEFAULT_SETTINGS, false],
-  ])("reads %s", (_label, text, settings, whole) => {
+  ];
+  it.each(cases)("reads %s", (_label, text, settings, whole) => {
     expect(parseSettings(text)).toEqual({ settings, whole });
   });
 
@@ -47,7 +89,9 @@ describe("settings", () => {
     expect(storage.getItem(SETTINGS_BACKUP_KEY)).toBe("{oops");
     expect(storage.getItem(`${SETTINGS_BACKUP_KEY}-2`)).toBe("{later");
     expect(storage.getItem(SETTINGS_KEY)).toBe(
-      '{"awayThresholdMinutes":10,"archiveAfterDays":365}',
+      '{"awayThresholdMinutes":10,"archiveAfterDays":365,"globalKeys":' +
+        '{"toggle":{"on":false,"accelerator":"<Super><Alt>t"},' +
+        '"popup":{"on":false,"accelerator":"<Super><Alt>p"}}}',
     );
   });
 

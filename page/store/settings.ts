@@ -14,16 +14,63 @@ export const SETTINGS_BACKUP_KEY = "norva-settings-backup";
 export const AWAY_THRESHOLDS = [0, 5, 10, 15, 30] as const;
 export type AwayThreshold = (typeof AWAY_THRESHOLDS)[number];
 
+/**
+ * A key taken from every program while Norva runs, written as GTK writes accelerators
+ * ("<Super><Alt>t"); kept while off, so turning it on again brings back the user's key.
+ */
+export interface GlobalKey {
+  on: boolean;
+  accelerator: string;
+}
+
+/** The keys Settings offers: one toggles the timer, one shows the popup. */
+export interface GlobalKeys {
+  toggle: GlobalKey;
+  popup: GlobalKey;
+}
+
+/** The longest accelerator kept; the host takes no longer one. */
+export const ACCELERATOR_MAX_LENGTH = 64;
+
 export interface Settings {
   awayThresholdMinutes: AwayThreshold;
   /** Days after which a day's tasks move to the archive; 0: never. */
   archiveAfterDays: ArchiveAfterDays;
+  globalKeys: GlobalKeys;
 }
 
 export const DEFAULT_SETTINGS: Settings = {
   awayThresholdMinutes: 5,
   archiveAfterDays: DEFAULT_ARCHIVE_AFTER_DAYS,
+  globalKeys: {
+    toggle: { on: false, accelerator: "<Super><Alt>t" },
+    popup: { on: false, accelerator: "<Super><Alt>p" },
+  },
 };
+
+/** Modifiers in angle brackets, then a key name: the shape of a GTK accelerator. */
+const ACCELERATOR_SHAPE = /^(<[A-Za-z0-9]+>)*[A-Za-z0-9_]+$/;
+
+export const isAcceleratorText = (value: unknown): value is string =>
+  typeof value === "string" &&
+  value.length <= ACCELERATOR_MAX_LENGTH &&
+  ACCELERATOR_SHAPE.test(value);
+
+function readGlobalKey(value: unknown, fallback: GlobalKey): GlobalKey {
+  if (typeof value !== "object" || value === null) return fallback;
+  const { on, accelerator } = value as Record<string, unknown>;
+  if (typeof on !== "boolean" || !isAcceleratorText(accelerator)) return fallback;
+  return { on, accelerator };
+}
+
+function readGlobalKeys(value: unknown): GlobalKeys {
+  const stored = typeof value === "object" && value !== null ? value : {};
+  const { toggle, popup } = stored as Record<string, unknown>;
+  return {
+    toggle: readGlobalKey(toggle, DEFAULT_SETTINGS.globalKeys.toggle),
+    popup: readGlobalKey(popup, DEFAULT_SETTINGS.globalKeys.popup),
+  };
+}
 
 const isArchiveAfterDays = (value: unknown): value is ArchiveAfterDays =>
   ARCHIVE_AFTER_CHOICES.includes(value as ArchiveAfterDays);
@@ -54,6 +101,7 @@ export function parseSettings(text: string | null): { settings: Settings; whole:
     archiveAfterDays: isArchiveAfterDays(stored.archiveAfterDays)
       ? stored.archiveAfterDays
       : DEFAULT_SETTINGS.archiveAfterDays,
+    globalKeys: readGlobalKeys(stored.globalKeys),
   };
   // Settings stored before a field existed read back whole: the missing field takes its default.
   const known = Object.fromEntries(Object.entries(settings).filter(([key]) => key in stored));

@@ -304,6 +304,21 @@ struct Alert {
   std::function<void(std::string_view action_id)> on_action;
 };
 
+// --- keys for the whole desktop --------------------------------------------------------------
+
+// A key the program takes from every other program while it runs, written as GTK writes
+// accelerators ("<Super><Alt>t"); a press calls back with `action`.
+struct GlobalKey {
+  std::string action;
+  std::string accelerator;
+};
+
+enum class KeyGrab {
+  Grabbed,
+  Taken,    // another program holds it
+  Unknown,  // no such key on this keyboard
+};
+
 // --- the shell as the host's logic sees it -------------------------------------------------
 
 class Shell {
@@ -356,6 +371,15 @@ class Shell {
     (void)title;
     (void)body;
     return false;
+  }
+  // Replaces the keys taken for the whole desktop with `keys` (empty: none), calling `pressed`
+  // on the main thread with a key's action each time it is pressed; how each grab went, in the
+  // order of `keys`. nullopt when the display offers no such keys (Wayland): none are taken.
+  virtual std::optional<std::vector<KeyGrab>> set_global_keys(
+      const std::vector<GlobalKey>& keys, std::function<void(const std::string& action)> pressed) {
+    (void)keys;
+    (void)pressed;
+    return std::nullopt;
   }
   // Whether a tray host (a panel that shows tray items) was there when the tray item was
   // made; nullopt: the backend cannot tell, and the host takes it that one is.

@@ -15,6 +15,7 @@ import { SyncSection } from "../sync/sync-section";
 import { AwaySetting } from "./away-setting";
 import { DataSection } from "./data-section";
 import { StartAtLoginSetting } from "./start-at-login-setting";
+import { GlobalKeysSetting } from "./global-keys-setting";
 
 /** The header's settings button and its dialog; the tray menu opens it at its data section. */
 export function SettingsButton() {
@@ -62,6 +63,11 @@ export function SettingsButton() {
           {hasHost() && (
             <DialogSection title="Sync">
               <SyncSection />
+            </DialogSection>
+          )}
+          {hasHost() && (
+            <DialogSection title="Keys">
+              <GlobalKeysSetting />
             </DialogSection>
           )}
           {hasHost() && (

@@ -9,6 +9,7 @@
 #include "lib/data/backups.h"
 #include "lib/data/file_checks.h"
 #include "lib/data/file_commands.h"
+#include "lib/remote/global_keys.h"
 #include "lib/start/autostart.h"
 #include "lib/start/lifecycle.h"
 #include "lib/sync/sync_commands.h"
@@ -139,6 +140,16 @@ CommandResult remote_answer(Call& call, Args& args) {
   return null_answer;
 }
 
+CommandResult set_global_keys(Call& call, Args& args) {
+  // Settings live in the main window; the popup's page never sets keys.
+  if (call.window != config::main_window) return CommandError{"keys are set from the main window"};
+  auto key = [&args](std::string_view name) -> std::optional<std::string> {
+    if (args.is_null(name)) return std::nullopt;
+    return args.text(name);
+  };
+  return global_keys::apply(call.shell, call.run.remote, key("toggle"), key("popup"));
+}
+
 // --- the table --------------------------------------------------------------------------------
 
 constexpr ArgSpec title_args[] = {{.key = "title"}};
@@ -176,6 +187,10 @@ constexpr std::string_view remote_outcomes[] = {"ok", "unknown", "ambiguous", "r
 constexpr ArgSpec remote_answer_args[] = {{.key = "id", .type = ArgType::Integer},
                                           {.key = "outcome", .choices = remote_outcomes},
                                           {.key = "message", .max_bytes = 64 * 1024}};
+
+constexpr ArgSpec global_keys_args[] = {
+    {.key = "toggle", .max_bytes = global_keys::max_bytes, .nullable = true},
+    {.key = "popup", .max_bytes = global_keys::max_bytes, .nullable = true}};
 
 constexpr CommandSpec table[] = {
     {.name = "quit_app", .handle = quit_app},
@@ -246,6 +261,7 @@ constexpr CommandSpec table[] = {
      .writes = true},
     {.name = "remote_listening", .handle = remote_listening},
     {.name = "remote_answer", .args = remote_answer_args, .handle = remote_answer},
+    {.name = "set_global_keys", .args = global_keys_args, .handle = set_global_keys},
 };
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "shell/gtk/fatal_error.h"
 #include "shell/gtk/file_dialog.h"
 #include "shell/gtk/folder_watch.h"
+#include "shell/gtk/global_keys.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/instance_lock.h"
 #include "shell/gtk/native_dialogs.h"
@@ -243,6 +244,18 @@ class GtkShell final : public Shell {
     return true;
   }
 
+  std::optional<std::vector<KeyGrab>> set_global_keys(
+      const std::vector<GlobalKey>& keys,
+      std::function<void(const std::string&)> pressed) override {
+    if (!running_) return std::nullopt;
+    if (!keys_opened_) {
+      keys_ = X11GlobalKeys::open();
+      keys_opened_ = true;
+    }
+    if (!keys_) return std::nullopt;
+    return keys_->set(keys, std::move(pressed));
+  }
+
   std::optional<bool> tray_host_present() const override {
     if (!tray_host_) tray_host_ = tray_host_on_desktop();
     return tray_host_;
@@ -438,6 +451,7 @@ class GtkShell final : public Shell {
     running_ = false;
     for (guint id : std::exchange(timers_, {})) g_source_remove(id);
     away_.reset();
+    keys_.reset();
     trays_.clear();
     for (auto& w : windows_) w->destroy();
     windows_.clear();
@@ -510,6 +524,8 @@ class GtkShell final : public Shell {
   std::vector<std::unique_ptr<TrayItem>> trays_;
   std::unique_ptr<AwaySource> away_;
   std::unique_ptr<RemoteExport> remote_;
+  std::unique_ptr<X11GlobalKeys> keys_;  // nullptr: not X11, or not asked yet
+  bool keys_opened_ = false;
   mutable std::optional<bool> tray_host_;  // read once, at the first question
   std::set<guint> timers_;                 // pending after() calls, removed at teardown
   std::optional<int> exit_status_;
