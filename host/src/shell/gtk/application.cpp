@@ -143,7 +143,7 @@ class GtkShell final : public Shell {
                    error->message.c_str());
     }
     if (auto* held = std::get_if<InstanceLock>(&lock)) lock_ = held->fd;
-    GError* failure = nullptr;
+    GErrorPtr failure;
     if (std::holds_alternative<HeldElsewhere>(lock)) {
       // A hidden start (at login) where the program already runs has nothing to add: bringing
       // the first copy forward would show its window at login.
@@ -152,9 +152,9 @@ class GtkShell final : public Shell {
       standing_aside_ = true;
       // Another copy runs: when it owns the bus name too, activating it shows its window;
       // without a bus the user learns it here.
-      const bool reached = g_application_register(G_APPLICATION(app_.get()), nullptr, &failure) &&
-                           g_application_get_is_remote(G_APPLICATION(app_.get()));
-      if (failure) g_error_free(failure);
+      const bool reached =
+          g_application_register(G_APPLICATION(app_.get()), nullptr, failure.out()) &&
+          g_application_get_is_remote(G_APPLICATION(app_.get()));
       if (reached) {
         // Sends the activation and waits until it has left.
         g_application_run(G_APPLICATION(app_.get()), 1, argv);
@@ -165,11 +165,10 @@ class GtkShell final : public Shell {
       return EXIT_SUCCESS;
     }
     export_remote();
-    if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &failure)) {
-      GErrorPtr error(failure);
+    if (!g_application_register(G_APPLICATION(app_.get()), nullptr, failure.out())) {
       std::fprintf(stderr, "%.*s: the application cannot be run: %s\n",
                    static_cast<int>(options_.product_name.size()), options_.product_name.data(),
-                   error->message);
+                   failure->message);
       return EXIT_FAILURE;
     }
     // A hidden start where the program already runs has nothing to add: asking the first instance
@@ -320,12 +319,9 @@ class GtkShell final : public Shell {
       reply(CommandError{"Norva is not ready for requests"});
     };
     add_remote_actions(G_APPLICATION(app_.get()), options_.remote_actions, on_call);
-    GError* failure = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure);
-    if (!bus) {
-      if (failure) g_error_free(failure);
-      return;
-    }
+    GErrorPtr failure;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, failure.out());
+    if (!bus) return;
     remote_ = std::make_unique<RemoteExport>(bus, options_.app_id, on_call);
     g_object_unref(bus);
     if (auto error = remote_->error()) {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "shell/gtk/gobject_ptr.h"
+
 namespace norva::shell::gtk {
 namespace {
 
@@ -79,19 +81,19 @@ RemoteExport::RemoteExport(GDBusConnection* bus, std::string_view app_id, OnCall
       interface_(remote_interface_for(app_id)),
       on_call_(std::move(on_call)) {
   g_object_ref(bus_);
-  GError* failure = nullptr;
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection(interface_).c_str(), &failure);
+  GErrorPtr failure;
+  GDBusNodeInfo* node =
+      g_dbus_node_info_new_for_xml(introspection(interface_).c_str(), failure.out());
   if (node) {
     static const GDBusInterfaceVTable vtable{
         &RemoteExport::on_method, &RemoteExport::on_get, nullptr, {}};
     registration_ = g_dbus_connection_register_object(bus_, path_.c_str(), node->interfaces[0],
-                                                      &vtable, this, nullptr, &failure);
+                                                      &vtable, this, nullptr, failure.out());
     g_dbus_node_info_unref(node);
   }
   if (!registration_) {
     error_ = Error{failure ? failure->message : "cannot export the remote interface"};
   }
-  if (failure) g_error_free(failure);
 }
 
 RemoteExport::~RemoteExport() {

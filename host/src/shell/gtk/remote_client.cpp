@@ -14,9 +14,9 @@ namespace {
 
 constexpr int kQuickCallMs = 5000;
 
-Error error_of(GError* failure, std::string_view what) {
-  GErrorPtr owned(failure);
-  return Error{std::string(what) + (owned ? std::string(": ") + owned->message : std::string())};
+Error error_of(const GErrorPtr& failure, std::string_view what) {
+  return Error{std::string(what) +
+               (failure ? std::string(": ") + failure->message : std::string())};
 }
 
 class BusClient final : public RemoteClient {
@@ -38,13 +38,13 @@ class BusClient final : public RemoteClient {
     argv.push_back(self.get());
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    GError* failure = nullptr;
+    GErrorPtr failure;
     // Reaped by GLib's intermediate child: the program outlives this command. Its output goes
     // nowhere, so a caller reading ours (a script's $(...)) is not kept waiting by it.
     if (!self ||
         !g_spawn_async(nullptr, argv.data(), nullptr,
                        GSpawnFlags(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                       nullptr, nullptr, nullptr, &failure)) {
+                       nullptr, nullptr, nullptr, failure.out())) {
       return error_of(failure, "Norva cannot be started");
     }
     if (!wait_for_owner(wait)) return Error{"Norva did not start in time"};
@@ -55,11 +55,11 @@ class BusClient final : public RemoteClient {
                                            std::chrono::milliseconds wait) override {
     if (auto failed = connect()) return *failed;
     const std::string arguments = request.args.dump();
-    GError* failure = nullptr;
+    GErrorPtr failure;
     GVariant* reply = g_dbus_connection_call_sync(
         bus_.get(), name_.c_str(), path_.c_str(), interface_.c_str(), "Call",
         g_variant_new("(ss)", request.action.c_str(), arguments.c_str()), G_VARIANT_TYPE("(s)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(wait.count()), nullptr, &failure);
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(wait.count()), nullptr, failure.out());
     if (!reply) return error_of(failure, "Norva did not answer");
     const char* text = nullptr;
     g_variant_get(reply, "(&s)", &text);
@@ -71,11 +71,11 @@ class BusClient final : public RemoteClient {
 
   std::variant<nlohmann::json, Error> state() override {
     if (auto failed = connect()) return *failed;
-    GError* failure = nullptr;
+    GErrorPtr failure;
     GVariant* reply = g_dbus_connection_call_sync(
         bus_.get(), name_.c_str(), path_.c_str(), "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", interface_.c_str(), "State"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, kQuickCallMs, nullptr, &failure);
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kQuickCallMs, nullptr, failure.out());
     if (!reply) return error_of(failure, "Norva's state cannot be read");
     GVariant* value = nullptr;
     g_variant_get(reply, "(v)", &value);
@@ -146,8 +146,9 @@ class BusClient final : public RemoteClient {
  private:
   std::optional<Error> connect() {
     if (bus_) return std::nullopt;
-    GError* failure = nullptr;
-    bus_ = ObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure));
+    GErrorPtr failure;
+    bus_ = ObjectRef<GDBusConnection>::adopt(
+        g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, failure.out()));
     if (!bus_) return error_of(failure, "no session bus");
     return std::nullopt;
   }
