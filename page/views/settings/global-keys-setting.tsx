@@ -1,4 +1,4 @@
-import { Switch } from "@base-ui/react/switch";
+import { Switch } from "../../widgets/switch";
 import { useId, useState } from "react";
 import type { GlobalKeyAnswer } from "../../host-commands";
 import { useGlobalKeysReport } from "../../store/global-keys";
@@ -52,18 +52,7 @@ function KeyRow({ id, label, state, note }: KeyRowProps) {
         <label htmlFor={switchId} className="text-sm">
           {label}
         </label>
-        <Switch.Root
-          id={switchId}
-          data-slot="switch"
-          checked={key.on}
-          onCheckedChange={(on) => change({ on })}
-          className="relative inline-flex h-5 w-9 shrink-0 items-center rounded-full bg-muted transition-colors outline-none focus-visible:ring-2 focus-visible:ring-ring disabled:opacity-50 data-checked:bg-primary"
-        >
-          <Switch.Thumb
-            data-slot="switch-thumb"
-            className="block size-4 translate-x-0.5 rounded-full bg-background shadow transition-transform data-checked:translate-x-4.5"
-          />
-        </Switch.Root>
+        <Switch id={switchId} checked={key.on} onCheckedChange={(on) => change({ on })} />
       </div>
       <div className="flex items-center gap-2">
         <label htmlFor={inputId} className="text-xs text-muted-foreground">

@@ -1,4 +1,4 @@
-import { Switch } from "@base-ui/react/switch";
+import { Switch } from "../../widgets/switch";
 import { useEffect, useId, useState } from "react";
 import { getStartAtLogin, hasHost, setStartAtLogin } from "../../host-commands";
 
@@ -34,19 +34,12 @@ export function StartAtLoginSetting() {
         <label htmlFor={id} className="text-sm">
           Start at login
         </label>
-        <Switch.Root
+        <Switch
           id={id}
-          data-slot="switch"
           checked={enabled ?? false}
           disabled={enabled === null}
           onCheckedChange={change}
-          className="relative inline-flex h-5 w-9 shrink-0 items-center rounded-full bg-muted transition-colors outline-none focus-visible:ring-2 focus-visible:ring-ring disabled:opacity-50 data-checked:bg-primary"
-        >
-          <Switch.Thumb
-            data-slot="switch-thumb"
-            className="block size-4 translate-x-0.5 rounded-full bg-background shadow transition-transform data-checked:translate-x-4.5"
-          />
-        </Switch.Root>
+        />
       </div>
       {error !== null && (
         <p role="alert" className="text-xs text-destructive">

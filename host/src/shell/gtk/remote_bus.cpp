@@ -151,10 +151,10 @@ void add_remote_actions(GApplication* app, const std::vector<RemoteActionSpec>& 
     std::string name;
     std::function<void(const RemoteCall&, Reply)> on_call;
   };
-  for (const auto& spec : actions) {
-    const std::string name(spec.name);
+  for (const auto& declared : actions) {
+    const std::string name(declared.name);
     GSimpleAction* action =
-        g_simple_action_new(name.c_str(), spec.takes_text ? G_VARIANT_TYPE_STRING : nullptr);
+        g_simple_action_new(name.c_str(), declared.takes_text ? G_VARIANT_TYPE_STRING : nullptr);
     g_signal_connect_data(
         action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* parameter, gpointer data) {
           auto* handler = static_cast<Handler*>(data);
