@@ -35,7 +35,9 @@ export function mergedIntoStore(options: MergedIntoStoreOptions): (merged: Task[
   let queue = Promise.resolve();
 
   async function take(merged: Task[]) {
-    const archived = archive === null ? null : (await archive.load(), archive.read().tasks);
+    // Read once: loading parses the whole archive, and merges come with every folder change.
+    if (archive !== null && archive.read().tasks === null) await archive.load();
+    const archived = archive === null ? null : archive.read().tasks;
     const cutoff =
       archived === null ? null : archiveCutoff(options.now(), options.archiveAfterDays(), merged);
     if (archive === null || archived === null || cutoff === null) {
